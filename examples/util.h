@@ -1,0 +1,14 @@
+#ifndef UTIL_H
+#define UTIL_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int twice(int n);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,508 @@
+// The platform layer over POSIX: the directory search over opendir/readdir,
+// text-mode streams over plain descriptors with buffers of our own.
+#include "platform/platform.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+text_stream console_stream;
+
+namespace {
+
+const unsigned char lf = 10;
+const unsigned char cr = 13;
+const unsigned char ctrl_z = 26;
+
+// ---------------------------------------------------------------------------
+// Directory search.
+
+find_record* transfer_record;
+
+char fold(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Matches one field (base or extension) of a name against the same field of
+// a pattern; the lengths are given because fields are not zero-terminated.
+int match_field(const char* pattern, size_t pattern_len, const char* name, size_t name_len)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < pattern_len; ++i) {
+        char p = pattern[i];
+        if (p == '*')
+            return 1;
+        if (p == '?') {
+            // DOS pads a field with blanks, and '?' matches a blank too.
+            if (j < name_len)
+                ++j;
+            continue;
+        }
+        if (j == name_len || fold(p) != fold(name[j]))
+            return 0;
+        ++j;
+    }
+    return j == name_len;
+}
+
+// Closes the directory of a search that is over, so none stays open.
+void end_search(find_record* r)
+{
+    if (r->dir) {
+        closedir(static_cast<DIR*>(r->dir));
+        r->dir = nullptr;
+    }
+}
+
+int next_match(find_record* r)
+{
+    DIR* dir = static_cast<DIR*>(r->dir);
+    if (!dir)
+        return find_no_more;
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = readdir(dir);
+        if (!entry) {
+            int error = errno;
+            end_search(r);
+            if (error) {
+                r->error = error;
+                return find_failed;
+            }
+            return find_no_more;
+        }
+        const char* name = entry->d_name;
+        // A leading '.' is this platform's hidden attribute; it also keeps
+        // "." and ".." out.
+        if (name[0] == '.')
+            continue;
+        // The name is tested before anything costs a system call, so a big
+        // directory with few sources costs one readdir step per entry.
+        if (!wildcard_match(r->pattern, name))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st;
+            // A dangling or looping link cannot be opened: like a system file,
+            // it is not yielded.
+            if (fstatat(dirfd(dir), name, &st, 0) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type == DT_REG) {
+            r->attribute = 0;
+        } else if (type == DT_DIR && (r->attr_mask & attr_directory)) {
+            r->attribute = attr_directory;
+        } else {
+            // FIFOs, sockets and devices stand for DOS's system files; opening
+            // a FIFO would block the run.
+            continue;
+        }
+        size_t n = strlen(name);
+        if (n > plat_name_max)
+            continue;
+        memcpy(r->name, name, n + 1);
+        return find_found;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text streams.
+
+void init_stream(text_stream* s, int fd)
+{
+    s->fd = fd;
+    s->writing = 0;
+    s->error = 0;
+    s->ended = 0;
+    s->device = 0;
+    s->inode = 0;
+    s->chunk = text_buffer_size;
+    s->pos = 0;
+    s->len = 0;
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0) {
+        s->device = static_cast<unsigned long long>(st.st_dev);
+        s->inode = static_cast<unsigned long long>(st.st_ino);
+    }
+}
+
+// Moves the unread bytes from keep_from on to the front of the buffer and
+// reads more behind them. Indices into the buffer shift down by keep_from.
+// Returns 1 when bytes were added, 0 at the end of the file, -1 on a read
+// error (errno in s->error).
+int fill(text_stream* s, size_t keep_from)
+{
+    size_t keep = s->len - keep_from;
+    if (keep_from > 0 && keep > 0)
+        memmove(s->buffer, s->buffer + keep_from, keep);
+    s->len = keep;
+    s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
+    size_t room = sizeof s->buffer - keep;
+    size_t want = s->chunk < room ? s->chunk : room;
+    for (;;) {
+        ssize_t got = read(s->fd, s->buffer + keep, want);
+        if (got > 0) {
+            s->len += static_cast<size_t>(got);
+            return 1;
+        }
+        if (got == 0)
+            return 0;
+        if (errno != EINTR) {
+            s->error = errno;
+            return -1;
+        }
+    }
+}
+
+// Marks the text as over; nothing more is delivered from this stream.
+size_t end_text(text_stream* s, char* piece)
+{
+    s->ended = 1;
+    s->pos = s->len;
+    piece[0] = 0;
+    return 0;
+}
+
+// The exact reading of one piece, a byte at a time, from s->pos, which must
+// be where a piece starts (not right after a dropped CR).
+size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
+{
+    size_t n = 0;
+    while (n < limit) {
+        if (s->pos == s->len) {
+            int got = fill(s, s->pos);
+            if (got < 0)
+                return end_text(s, piece);
+            if (got == 0) {
+                s->ended = 1;
+                break;
+            }
+        }
+        unsigned char c = s->buffer[s->pos++];
+        if (c == cr) {
+            if (s->pos == s->len) {
+                int got = fill(s, s->pos);
+                if (got < 0)
+                    return end_text(s, piece);
+                if (got == 0) {
+                    s->ended = 1;
+                    break;
+                }
+            }
+            c = s->buffer[s->pos++];
+        }
+        if (c == ctrl_z) {
+            s->ended = 1;
+            s->pos = s->len;
+            break;
+        }
+        piece[n++] = static_cast<char>(c);
+        if (c == lf)
+            break;
+    }
+    piece[n] = 0;
+    return n;
+}
+
+// Index of the first byte in [from, to) that is LF, CR, Ctrl-Z or key;
+// to when there is none.
+size_t find_event(const unsigned char* b, size_t from, size_t to, unsigned char key)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
+    const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
+    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+    const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
+    while (i + 16 <= to) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, v_z), _mm_cmpeq_epi8(v, v_key)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask)
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 16;
+    }
+#endif
+    for (; i < to; ++i) {
+        unsigned char c = b[i];
+        if (c == lf || c == cr || c == ctrl_z || c == key)
+            return i;
+    }
+    return to;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+int wildcard_match(const char* pattern, const char* name)
+{
+    const char* pattern_dot = strrchr(pattern, '.');
+    const char* name_dot = strrchr(name, '.');
+    size_t pattern_len = strlen(pattern);
+    size_t name_len = strlen(name);
+    size_t pattern_base = pattern_dot ? static_cast<size_t>(pattern_dot - pattern) : pattern_len;
+    size_t name_base = name_dot ? static_cast<size_t>(name_dot - name) : name_len;
+    const char* pattern_ext = pattern_dot ? pattern_dot + 1 : pattern + pattern_len;
+    const char* name_ext = name_dot ? name_dot + 1 : name + name_len;
+    return match_field(pattern, pattern_base, name, name_base) &&
+           match_field(pattern_ext, strlen(pattern_ext), name_ext, strlen(name_ext));
+}
+
+void find_set_transfer(find_record* record)
+{
+    transfer_record = record;
+}
+
+int find_first(const char* spec, unsigned attr_mask)
+{
+    find_record* r = transfer_record;
+    end_search(r);
+    r->error = 0;
+    size_t n = strlen(spec);
+    if (n >= sizeof r->pattern)
+        return find_no_more;
+    memcpy(r->pattern, spec, n + 1);
+    r->attr_mask = attr_mask;
+    DIR* dir = opendir(".");
+    if (!dir) {
+        r->error = errno;
+        return find_failed;
+    }
+    r->dir = dir;
+    return next_match(r);
+}
+
+int find_next(void)
+{
+    return next_match(transfer_record);
+}
+
+void platform_startup(void)
+{
+    // With a closed pipe on standard output the run goes on and the failed
+    // console is reported at its end, so the list file is still complete.
+    signal(SIGPIPE, SIG_IGN);
+    int stdout_closed = 0;
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open takes the lowest free descriptor, which is this one.
+            if (open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY) != fd)
+                break;
+            if (fd == 1)
+                stdout_closed = 1;
+        }
+    }
+    init_stream(&console_stream, stdout_closed ? -1 : 1);
+    console_stream.writing = 1;
+    if (stdout_closed)
+        console_stream.error = EBADF;
+}
+
+int text_open_write(text_stream* s, const char* name)
+{
+    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    init_stream(s, fd);
+    s->writing = 1;
+    if (fd < 0) {
+        s->error = errno;
+        return 0;
+    }
+    return 1;
+}
+
+int text_open_read(text_stream* s, const char* name)
+{
+    // O_NONBLOCK keeps a FIFO put in a source's place from blocking the run;
+    // it changes nothing for regular files.
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    init_stream(s, fd);
+    if (fd < 0) {
+        s->error = errno;
+        return text_open_failed;
+    }
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        close(fd);
+        s->fd = -1;
+        s->ended = 1;
+        return text_is_directory;
+    }
+    return text_opened;
+}
+
+void text_adopt_read(text_stream* s, int fd)
+{
+    init_stream(s, fd);
+}
+
+size_t text_read_piece(text_stream* s, char* piece, size_t size)
+{
+    if (s->ended || s->fd < 0)
+        return end_text(s, piece);
+    return read_piece_exact(s, piece, size - 1);
+}
+
+size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, unsigned char key)
+{
+    if (s->ended || s->fd < 0)
+        return end_text(s, piece);
+    const size_t limit = size - 1;
+    // Pieces without key are only measured, never copied: the scan looks for
+    // the next LF, CR, Ctrl-Z or key and counts the plain bytes in between.
+    // Every piece starts in the plain state (a dropped CR's byte is always
+    // delivered at once), so a piece that turns out to hold key is read
+    // again from its start by the exact reader.
+    size_t start = s->pos;  // where the current piece starts
+    size_t scan = s->pos;   // the first byte not yet looked at
+    size_t held = 0;        // bytes the current piece has delivered so far
+    for (;;) {
+        if (scan == s->len) {
+            int got = fill(s, start);
+            scan -= start;
+            start = 0;
+            if (got <= 0)
+                return end_text(s, piece);
+        }
+        size_t event = find_event(s->buffer, scan, s->len, key);
+        size_t run = event - scan;
+        if (held + run >= limit) {
+            scan += limit - held;
+            start = scan;
+            held = 0;
+            continue;
+        }
+        held += run;
+        scan = event;
+        if (event == s->len)
+            continue;
+        unsigned char c = s->buffer[event];
+        if (c == key) {
+            s->pos = start;
+            return read_piece_exact(s, piece, limit);
+        }
+        if (c == lf) {
+            scan = event + 1;
+            start = scan;
+            held = 0;
+            continue;
+        }
+        if (c == ctrl_z)
+            return end_text(s, piece);
+        // A CR: the byte after it is delivered whatever it is, unless it
+        // is a Ctrl-Z.
+        if (event + 1 == s->len) {
+            int got = fill(s, start);
+            event -= start;
+            scan -= start;
+            start = 0;
+            if (got <= 0)
+                return end_text(s, piece);
+        }
+        c = s->buffer[event + 1];
+        if (c == ctrl_z)
+            return end_text(s, piece);
+        if (c == key) {
+            s->pos = start;
+            return read_piece_exact(s, piece, limit);
+        }
+        scan = event + 2;
+        if (c == lf || ++held == limit) {
+            start = scan;
+            held = 0;
+        }
+    }
+}
+
+void text_write(text_stream* s, const char* text)
+{
+    if (s->fd < 0 || s->error)
+        return;
+    const size_t capacity = sizeof s->buffer;
+    while (*text) {
+        // Room for a CR LF pair is always kept, so a line end never splits.
+        if (capacity - s->len < 2 && !text_flush(s))
+            return;
+        const char* stop = strchr(text, '\n');
+        size_t n = stop ? static_cast<size_t>(stop - text) : strlen(text);
+        size_t room = capacity - s->len - (stop ? 2 : 0);
+        if (n > room)
+            n = room;
+        memcpy(s->buffer + s->len, text, n);
+        s->len += n;
+        text += n;
+        if (*text == '\n') {
+            if (capacity - s->len < 2)
+                continue;
+            s->buffer[s->len++] = cr;
+            s->buffer[s->len++] = lf;
+            ++text;
+        }
+    }
+}
+
+int text_flush(text_stream* s)
+{
+    if (s->fd < 0 || s->error) {
+        s->len = 0;
+        return s->error == 0;
+    }
+    size_t done = 0;
+    while (done < s->len) {
+        ssize_t put = write(s->fd, s->buffer + done, s->len - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            s->error = errno;
+            break;
+        }
+        done += static_cast<size_t>(put);
+    }
+    s->len = 0;
+    return s->error == 0;
+}
+
+int text_close(text_stream* s)
+{
+    if (s->fd < 0)
+        return s->error == 0;
+    int ok = s->writing ? text_flush(s) : 1;
+    if (close(s->fd) != 0 && s->error == 0)
+        s->error = errno;
+    s->fd = -1;
+    return ok && s->error == 0;
+}
+
+int text_same_file(const text_stream* a, const text_stream* b)
+{
+    return a->fd >= 0 && b->fd >= 0 && a->device == b->device && a->inode == b->inode;
+}
+
+void report_failure(const char* name, int error)
+{
+    text_flush(&console_stream);
+    char message[plat_path_max + 256];
+    size_t n = 0;
+    const char* parts[] = {"hdrscan: ", name, ": ", strerror(error)};
+    for (const char* part : parts) {
+        size_t len = strlen(part);
+        if (len > sizeof message - 1 - n)
+            len = sizeof message - 1 - n;
+        memcpy(message + n, part, len);
+        n += len;
+    }
+    message[n++] = '\n';
+    while (write(2, message, n) < 0 && errno == EINTR) {
+    }
+}

@@ -1,0 +1,83 @@
+#include "scan/scan.h"
+
+#include <string.h>
+
+void make_object_name(const char* path, char* object_name, size_t size)
+{
+    const char* dot = strrchr(path, '.');
+    size_t keep = dot ? static_cast<size_t>(dot - path) + 1 : strlen(path);
+    const char* suffix = dot ? "OBJ" : ".OBJ";
+    size_t suffix_len = strlen(suffix);
+    if (keep + suffix_len + 1 > size)
+        keep = size - suffix_len - 1;
+    memcpy(object_name, path, keep);
+    memcpy(object_name + keep, suffix, suffix_len + 1);
+}
+
+int scan_piece(char* piece, char* name)
+{
+    for (char* p = piece; *p; ++p) {
+        if (*p >= 'A' && *p <= 'Z')
+            *p = static_cast<char>(*p + 32);
+    }
+    if (!strstr(piece, "#include"))
+        return 0;
+    const char* first = strchr(piece, '"');
+    if (!first)
+        return 0;
+    const char* last = strrchr(piece, '"');
+    // A lone quote encloses nothing; such a piece adds no name.
+    if (last == first)
+        return 0;
+    size_t n = static_cast<size_t>(last - first - 1);
+    memcpy(name, first + 1, n);
+    name[n] = 0;
+    return 1;
+}
+
+int scan_source(const char* path, text_stream* list_file)
+{
+    char line_buffer[scan_line_size];
+    char object_name[plat_path_max + 5];
+    char include_name[scan_line_size];
+
+    make_object_name(path, object_name, sizeof object_name);
+    text_write(&console_stream, object_name);
+    text_write(&console_stream, ":\t");
+    text_write(list_file, object_name);
+    text_write(list_file, ":\t");
+
+    text_stream source;
+    int opened = text_open_read(&source, path);
+    int failure = 0;
+    if (opened == text_open_failed) {
+        failure = source.error;
+    } else if (opened == text_opened) {
+        // The list file itself, matched by the search, is not read back
+        // while it is being written: what it held would depend on buffering.
+        if (!text_same_file(&source, list_file)) {
+            // Only a piece with a '#' can hold "#include"; the reader passes
+            // over the others without copying them.
+            while (text_read_piece_holding(&source, line_buffer, scan_piece_request, '#') > 0) {
+                if (scan_piece(line_buffer, include_name)) {
+                    text_write(&console_stream, include_name);
+                    text_write(&console_stream, " ");
+                    text_write(list_file, include_name);
+                    text_write(list_file, " ");
+                }
+            }
+            failure = source.error;
+        }
+        text_close(&source);
+    }
+
+    text_write(&console_stream, "\n");
+    text_write(list_file, "\n\n");
+    // Reported only after the entry is complete, so a terminal shows the
+    // message on a line of its own.
+    if (failure) {
+        report_failure(path, failure);
+        return 0;
+    }
+    return 1;
+}

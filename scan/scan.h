@@ -1,0 +1,31 @@
+// The include scanner: one source in, one entry of the dependency list out,
+// to the console and to the list file.
+#ifndef HDRSCAN_SCAN_H
+#define HDRSCAN_SCAN_H
+
+#include <stddef.h>
+
+#include "platform/platform.h"
+
+// Size of the scanner's piece buffer; a read asks for one byte less.
+enum { scan_line_size = 256, scan_piece_request = 255 };
+
+// Writes into object_name (size bytes) the path through its last '.' followed
+// by "OBJ", or the path and ".OBJ" when it holds no '.'; a path too long for
+// the buffer is cut before the suffix. Always zero-terminated.
+void make_object_name(const char* path, char* object_name, size_t size);
+
+// Handles one piece (zero-terminated; it is lowercased in place): when it
+// holds "#include" and two double quotes, copies the text between the first
+// and the last quote into name (at least scan_line_size bytes) and returns 1;
+// else returns 0 and leaves name alone.
+int scan_piece(char* piece, char* name);
+
+// Writes the entry of the source at path (zero-terminated) to the console
+// and to list_file, which stays open. The entry is always complete with its
+// line ends. Returns 1 when the source was read to its end (a directory counts
+// as an empty source), 0 when it could not be opened or read; the reason has
+// then been reported on standard error.
+int scan_source(const char* path, text_stream* list_file);
+
+#endif

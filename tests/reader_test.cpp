@@ -1,0 +1,115 @@
+// The text-mode reader: CR dropping, Ctrl-Z, and the piece boundaries of
+// both the plain and the filtering reader, across every refill boundary.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+using pieces = std::vector<std::string>;
+
+struct piece_case {
+    const char* what;
+    std::string input;
+    pieces expected;
+};
+
+std::string repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
+
+std::vector<piece_case> piece_cases()
+{
+    return {
+        {"empty source", "", {}},
+        {"LF lines", "a\nbc\n", {"a\n", "bc\n"}},
+        {"CR LF lines read like LF lines", "a\r\nbc\r\n", {"a\n", "bc\n"}},
+        {"last line without LF", "a\nb", {"a\n", "b"}},
+        {"CR alone is dropped, lines join", "a\rb\rc", {"abc"}},
+        {"second of two CRs is delivered", "a\r\r\nb", {"a\r\n", "b"}},
+        {"CR CR CR LF keeps one CR and the LF", "a\r\r\r\n", {"a\r\n"}},
+        {"CR at the very end", "ab\r", {"ab"}},
+        {"Ctrl-Z ends the text", "a\nb\x1a" "c\nd\n", {"a\n", "b"}},
+        {"Ctrl-Z after a dropped CR ends the text", "a\r\x1a" "b\n", {"a"}},
+        {"Ctrl-Z first", "\x1a" "abc\n", {}},
+        {"zero bytes are delivered", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
+        {"exactly 254 before LF gives an LF piece", repeat('x', 254) + "\n",
+         {repeat('x', 254), "\n"}},
+        {"253 and LF fit one piece", repeat('x', 253) + "\n", {repeat('x', 253) + "\n"}},
+        {"300 characters in two pieces", repeat('y', 300) + "\n",
+         {repeat('y', 254), repeat('y', 46) + "\n"}},
+        {"dropped CRs do not count toward 254", repeat('z', 200) + "\r\r\r" + repeat('z', 60),
+         {repeat('z', 200) + "\r" + repeat('z', 53), repeat('z', 7)}},
+        {"CR-only lines become pieces of 254", repeat('q', 127) + "\r" + repeat('q', 127) + "\r" + "qq\r",
+         {repeat('q', 254), "qq"}},
+    };
+}
+
+// Reads of 1, 2, 3, ... bytes put every byte of a case on a refill boundary.
+const size_t chunks[] = {1, 2, 3, 7, 64, 65536};
+
+TEST(reader, pieces_follow_the_text_rules)
+{
+    for (const piece_case& c : piece_cases()) {
+        for (size_t chunk : chunks) {
+            EXPECT_EQ(production_pieces(c.input, chunk, false), c.expected)
+                << c.what << ", reads of " << chunk;
+        }
+        EXPECT_EQ(reference_pieces(c.input), c.expected) << c.what << " (reference)";
+    }
+}
+
+TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
+{
+    for (const piece_case& c : piece_cases()) {
+        // '#' at each place of the case shows where a filtered piece starts.
+        for (size_t at = 0; at <= c.input.size(); ++at) {
+            std::string input = c.input;
+            input.insert(at, "#");
+            pieces wanted;
+            for (const std::string& p : reference_pieces(input)) {
+                if (p.find('#') != std::string::npos)
+                    wanted.push_back(p);
+            }
+            for (size_t chunk : chunks) {
+                ASSERT_EQ(production_pieces(input, chunk, true), wanted)
+                    << c.what << ", '#' at " << at << ", reads of " << chunk;
+            }
+        }
+    }
+}
+
+TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
+{
+    // A source longer than the buffer, with lines of every length up to 600
+    // and CR runs, so pieces straddle each refill at every offset.
+    std::string input;
+    for (int i = 0; input.size() < 300000; ++i) {
+        input += std::string(static_cast<size_t>(i % 600), 'a' + i % 26);
+        if (i % 7 == 0)
+            input += "#include \"h" + std::to_string(i) + ".h\"";
+        input += (i % 3 == 0) ? "\r\n" : (i % 11 == 0) ? "\r\r\n" : "\n";
+    }
+    pieces all = reference_pieces(input);
+    pieces wanted;
+    for (const std::string& p : all) {
+        if (p.find('#') != std::string::npos)
+            wanted.push_back(p);
+    }
+    for (size_t chunk : {size_t(997), size_t(4096), size_t(65536)}) {
+        EXPECT_EQ(production_pieces(input, chunk, false), all) << "reads of " << chunk;
+        EXPECT_EQ(production_pieces(input, chunk, true), wanted) << "reads of " << chunk;
+    }
+}
+
+TEST(reader, limit_is_the_buffer_size_less_one)
+{
+    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, '#', 4), (pieces{"abc", "def", "\n"}));
+    EXPECT_EQ(production_pieces("ab#def\n", 65536, true, '#', 4), (pieces{"ab#"}));
+}
+
+}  // namespace

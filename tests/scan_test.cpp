@@ -1,0 +1,142 @@
+// The include scanner: which pieces give names, the entry bytes, the object
+// name, and sources that are not plain readable files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "scan/scan.h"
+#include "support.h"
+
+namespace {
+
+using names = std::vector<std::string>;
+
+struct name_case {
+    const char* what;
+    std::string source;
+    names expected;
+};
+
+std::vector<name_case> name_cases()
+{
+    std::string long_line = "#include " + std::string(250, ' ') + "\"late.h\"\n";
+    std::string split_directive = std::string(250, ' ') + "#include \"cut.h\"\n";
+    return {
+        {"angle include gives nothing", "#include <stdio.h>\n", {}},
+        {"quoted include", "#include \"a.h\"\n", {"a.h"}},
+        {"capitals are lowercased", "#INCLUDE \"CONFIG.H\"\r\n", {"config.h"}},
+        {"mixed case", "#InClUdE \"Mixed.H\"\n", {"mixed.h"}},
+        {"behind a line comment", "// #include \"old.h\"\n", {"old.h"}},
+        {"inside a block comment", "/* #include \"blk.h\" */\n", {"blk.h"}},
+        {"after other text", "x = 1; #include \"mid.h\"\n", {"mid.h"}},
+        {"blank between # and include", "# include \"no.h\"\n", {}},
+        {"longer word qualifies", "#includes \"yes.h\"\n", {"yes.h"}},
+        {"first to last quote, inner quotes kept", "#include \"a.h\" /* \"b.h\" */\n",
+         {"a.h\" /* \"b.h"}},
+        {"quote before the directive counts", "\"x\" #include y\"\n", {"x\" #include y"}},
+        {"adjacent quotes give an empty name", "#include \"\"\n", {""}},
+        {"a lone quote gives nothing", "#include \"open.h\n", {}},
+        {"repeats are kept in order", "#include \"b.h\"\n#include \"a.h\"\n#include \"b.h\"\n",
+         {"b.h", "a.h", "b.h"}},
+        {"quotes past the first 254 bytes are lost", long_line, {}},
+        {"directive split by the 254 boundary", split_directive, {}},
+        {"zero byte hides the rest", std::string("\0#include \"z.h\"\n", 16), {}},
+        {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}},
+        {"Ctrl-Z ends the source", "#include \"a.h\"\n\x1a#include \"b.h\"\n", {"a.h"}},
+        {"Ctrl-Z inside a line", "#include \"a.h\"\x1a\"\n", {"a.h"}},
+        {"CR-only lines read as one long line", "#include \"a.h\"\r#include \"b.h\"\r", {"a.h\"#include \"b.h"}},
+        {"blank and percent kept", "#include \"my file%s.h\"\n", {"my file%s.h"}},
+        {"bytes above 127 unchanged", "#include \"\xc4\xd6.h\"\n", {"\xc4\xd6.h"}},
+        {"no final line end", "#include \"end.h\"", {"end.h"}},
+    };
+}
+
+std::string entry_of(const names& found, const char* object)
+{
+    std::string line = std::string(object) + ":\t";
+    for (const std::string& n : found)
+        line += n + " ";
+    return line;
+}
+
+class scan_source_test : public ::testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { remove_tree(dir); }
+    std::string dir;
+};
+
+TEST_F(scan_source_test, names_and_entry_bytes)
+{
+    for (const name_case& c : name_cases()) {
+        std::string path = dir + "/SRC.CPP";
+        write_file(path, c.source);
+        scan_capture got = capture_scan(path);
+        std::string head = entry_of(c.expected, (dir + "/SRC.OBJ").c_str());
+        EXPECT_EQ(got.console, head + "\r\n") << c.what;
+        EXPECT_EQ(got.list, head + "\r\n\r\n") << c.what;
+        EXPECT_EQ(got.result, 1) << c.what;
+        EXPECT_EQ(got.err, "") << c.what;
+        EXPECT_EQ(reference_names(c.source), c.expected) << c.what << " (reference)";
+    }
+}
+
+TEST_F(scan_source_test, missing_source_completes_the_entry_and_reports)
+{
+    std::string path = dir + "/GONE.C";
+    scan_capture got = capture_scan(path);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.console, dir + "/GONE.OBJ:\t\r\n");
+    EXPECT_EQ(got.list, dir + "/GONE.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.err, "hdrscan: " + path + ": No such file or directory\n");
+}
+
+TEST_F(scan_source_test, directory_is_an_empty_source)
+{
+    std::string path = dir + "/LIB.C";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    scan_capture got = capture_scan(path);
+    EXPECT_EQ(got.result, 1);
+    EXPECT_EQ(got.list, dir + "/LIB.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.err, "");
+}
+
+TEST_F(scan_source_test, read_error_completes_the_entry_and_reports)
+{
+    // Reading this process's memory at offset 0 opens fine and fails with EIO.
+    scan_capture got = capture_scan("/proc/self/mem");
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.console, "/proc/self/mem.OBJ:\t\r\n");
+    EXPECT_EQ(got.list, "/proc/self/mem.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.err, "hdrscan: /proc/self/mem: Input/output error\n");
+}
+
+struct object_case {
+    const char* path;
+    const char* object;
+};
+
+TEST(object_name, replaces_what_follows_the_last_dot)
+{
+    const object_case cases[] = {
+        {"MAIN.CPP", "MAIN.OBJ"},
+        {"main.cpp", "main.OBJ"},
+        {"longer.name.CPP", "longer.name.OBJ"},
+        {"trail.", "trail.OBJ"},
+        {"noext", "noext.OBJ"},
+        {".C", ".OBJ"},
+    };
+    for (const object_case& c : cases) {
+        char object[64];
+        make_object_name(c.path, object, sizeof object);
+        EXPECT_STREQ(object, c.object) << c.path;
+    }
+    char small[8];
+    make_object_name("ABCDEFGHIJ.C", small, sizeof small);
+    // Cut to fit, never past the buffer.
+    EXPECT_STREQ(small, "ABCDOBJ");
+}
+
+}  // namespace

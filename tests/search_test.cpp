@@ -1,0 +1,168 @@
+// The source search over real temporary directories, and the wildcard rules.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "search/search.h"
+#include "support.h"
+
+namespace {
+
+struct match_case {
+    const char* pattern;
+    const char* name;
+    int expected;
+};
+
+TEST(wildcard_match, dos_rules_on_any_length)
+{
+    const match_case cases[] = {
+        {"*.CPP", "MAIN.CPP", 1},
+        {"*.CPP", "main.cpp", 1},
+        {"*.CPP", "Main.Cpp", 1},
+        {"*.CPP", "longer.name.CPP", 1},
+        {"*.CPP", "x.cppx", 0},
+        {"*.CPP", "x.cc", 0},
+        {"*.CPP", "x.cp", 0},
+        {"*.CPP", "noext", 0},
+        {"*.CPP", "trail.", 0},
+        {"*.C", "UTIL.C", 1},
+        {"*.C", "util.cpp", 0},
+        {"*.C", "a.c.bak", 0},
+        {"*.C", "a.bak.c", 1},
+        {"?.C", "A.C", 1},
+        {"?.C", "AB.C", 0},
+        {"A?.C", "A.C", 1},
+        {"A?C.C", "AC.C", 0},
+        {"*", "noext", 1},
+        {"*", "x.c", 0},
+        {"*.*", "x.c", 1},
+        {"MAIN.*", "main.anything", 1},
+        {"M*X.C", "MAIN.C", 1},
+    };
+    for (const match_case& c : cases)
+        EXPECT_EQ(wildcard_match(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
+}
+
+class search_test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = make_temp_dir();
+        ASSERT_EQ(getcwd(saved, sizeof saved), saved);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        // Leave no search open on the directory about to go.
+        search_first("*.NONE");
+        EXPECT_EQ(chdir(saved), 0);
+        remove_tree(dir);
+    }
+
+    // Every name the search yields for spec, in its order.
+    static std::vector<std::string> all(const char* spec)
+    {
+        std::vector<std::string> found;
+        if (search_first(spec)) {
+            do
+                found.push_back(found_path);
+            while (search_next());
+        }
+        return found;
+    }
+
+    // The names of dir that are in wanted, in readdir's order.
+    std::vector<std::string> in_directory_order(std::vector<std::string> wanted) const
+    {
+        std::vector<std::string> ordered;
+        for (const std::string& n : directory_order(dir)) {
+            if (std::find(wanted.begin(), wanted.end(), n) != wanted.end())
+                ordered.push_back(n);
+        }
+        return ordered;
+    }
+
+    std::string dir;
+    char saved[4096];
+};
+
+TEST_F(search_test, yields_matching_files_and_directories_in_directory_order)
+{
+    write_file("MAIN.CPP", "");
+    write_file("UTIL.C", "");
+    write_file("README", "");
+    write_file("x.cc", "");
+    write_file("Mixed.Cpp", "");
+    ASSERT_EQ(mkdir("LIB.C", 0755), 0);
+    EXPECT_EQ(all("*.CPP"), in_directory_order({"MAIN.CPP", "Mixed.Cpp"}));
+    EXPECT_EQ(all("*.C"), in_directory_order({"UTIL.C", "LIB.C"}));
+    EXPECT_EQ(search_failure(), 0);
+}
+
+TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
+{
+    write_file(".HIDDEN.C", "");
+    write_file(".C", "");
+    ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
+    ASSERT_EQ(symlink("missing-target", "DANGLE.C"), 0);
+    write_file("real.txt", "");
+    ASSERT_EQ(symlink("real.txt", "LINKED.C"), 0);
+    ASSERT_EQ(symlink("LOOP.C", "LOOP.C"), 0);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sock_path = dir + "/SOCK.C";
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(sock);
+    // Only the link to a real file stands for a plain file.
+    EXPECT_EQ(all("*.C"), (std::vector<std::string>{"LINKED.C"}));
+}
+
+TEST_F(search_test, nothing_found_keeps_found_path)
+{
+    write_file("ONE.CPP", "");
+    ASSERT_EQ(search_first("*.CPP"), 1);
+    EXPECT_STREQ(found_path, "ONE.CPP");
+    EXPECT_EQ(search_next(), 0);
+    EXPECT_STREQ(found_path, "ONE.CPP");
+    EXPECT_EQ(search_first("*.C"), 0);
+    EXPECT_STREQ(found_path, "ONE.CPP");
+    EXPECT_STREQ(search_spec, "*.C");
+    // After the end, further calls keep saying so.
+    EXPECT_EQ(search_next(), 0);
+}
+
+TEST_F(search_test, long_names_are_given_whole)
+{
+    std::string name = std::string(253, 'n') + ".C";
+    write_file(name, "");
+    EXPECT_EQ(all("*.C"), (std::vector<std::string>{name}));
+}
+
+TEST_F(search_test, a_new_search_abandons_the_old_one)
+{
+    write_file("A.CPP", "");
+    write_file("B.CPP", "");
+    write_file("C.C", "");
+    ASSERT_EQ(search_first("*.CPP"), 1);
+    EXPECT_EQ(all("*.C"), (std::vector<std::string>{"C.C"}));
+    std::string spec = "*." + std::string(80, 'C');
+    EXPECT_EQ(search_first(spec.c_str()), 0);
+    EXPECT_EQ(search_next(), 0);
+}
+
+}  // namespace

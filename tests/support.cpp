@@ -1,0 +1,247 @@
+#include "support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+#include "scan/scan.h"
+
+std::string make_temp_dir()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/hdrscan-test-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()))
+        ADD_FAILURE() << "mkdtemp: " << strerror(errno);
+    return std::string(buf.data());
+}
+
+void remove_tree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        for (const std::string& name : directory_order(path))
+            remove_tree(path + "/" + name);
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void write_file(const std::string& path, const std::string& bytes)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path << ": " << strerror(errno);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        ASSERT_GT(n, 0) << path << ": " << strerror(errno);
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::string out;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return out;
+    char buf[65536];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return out;
+}
+
+bool path_exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> directory_order(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (struct dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+            names.push_back(e->d_name);
+    }
+    closedir(d);
+    return names;
+}
+
+run_result run_tool(const std::string& dir, const std::vector<std::string>& args, stdout_to out,
+                    bool as_nobody)
+{
+    run_result result;
+    std::string capture_dir = make_temp_dir();
+    std::string out_path = capture_dir + "/out";
+    std::string err_path = capture_dir + "/err";
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(HDRSCAN_BINARY));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err_fd, 2);
+        close(err_fd);
+        if (out == stdout_to::closed) {
+            close(1);
+        } else {
+            const char* target = out == stdout_to::dev_full ? "/dev/full" : out_path.c_str();
+            int out_fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out_fd, 1);
+            close(out_fd);
+        }
+        int in_fd = open("/dev/null", O_RDONLY);
+        dup2(in_fd, 0);
+        close(in_fd);
+        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(125);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    remove_tree(capture_dir);
+    return result;
+}
+
+std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit)
+{
+    // The text rules first, over the whole input: drop a CR and take the
+    // byte after it as it is; a Ctrl-Z ends everything.
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\r') {
+            if (++i == bytes.size())
+                break;
+            c = bytes[i];
+        }
+        if (c == '\x1a')
+            break;
+        text.push_back(c);
+    }
+    // Then the pieces: each ends after an LF or when it is full.
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text) {
+        piece.push_back(c);
+        if (c == '\n' || piece.size() == limit) {
+            pieces.push_back(piece);
+            piece.clear();
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    return pieces;
+}
+
+std::vector<std::string> reference_names(const std::string& bytes)
+{
+    std::vector<std::string> names;
+    for (std::string piece : reference_pieces(bytes)) {
+        // What follows a zero byte is not seen.
+        piece = piece.substr(0, piece.find('\0'));
+        for (char& c : piece) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (piece.find("#include") == std::string::npos)
+            continue;
+        size_t first = piece.find('"');
+        size_t last = piece.rfind('"');
+        if (first == std::string::npos || first == last)
+            continue;
+        names.push_back(piece.substr(first + 1, last - first - 1));
+    }
+    return names;
+}
+
+std::vector<std::string> production_pieces(const std::string& bytes, size_t chunk, bool holding,
+                                           unsigned char key, size_t size)
+{
+    std::vector<std::string> pieces;
+    // A memory file gives the reader a real descriptor without touching disk.
+    int fd = memfd_create("hdrscan-piece", 0);
+    EXPECT_GE(fd, 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    lseek(fd, 0, SEEK_SET);
+    static text_stream stream;
+    text_adopt_read(&stream, fd);
+    stream.chunk = chunk;
+    std::vector<char> piece(size + 1, 'x');
+    for (;;) {
+        size_t n = holding ? text_read_piece_holding(&stream, piece.data(), size, key)
+                           : text_read_piece(&stream, piece.data(), size);
+        if (n == 0)
+            break;
+        EXPECT_EQ(piece[n], 0) << "piece not zero-terminated";
+        pieces.emplace_back(piece.data(), n);
+    }
+    EXPECT_EQ(stream.error, 0);
+    text_close(&stream);
+    return pieces;
+}
+
+scan_capture capture_scan(const std::string& path)
+{
+    scan_capture capture;
+    std::string dir = make_temp_dir();
+    std::string console_path = dir + "/console";
+    std::string list_path = dir + "/list";
+    std::string err_path = dir + "/err";
+    // Standard error is pointed at a file for the call, so messages can be
+    // compared too.
+    int saved_err = dup(2);
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err_fd, 2);
+    close(err_fd);
+    text_open_write(&console_stream, console_path.c_str());
+    static text_stream list_file;
+    text_open_write(&list_file, list_path.c_str());
+    capture.result = scan_source(path.c_str(), &list_file);
+    text_close(&list_file);
+    text_close(&console_stream);
+    dup2(saved_err, 2);
+    close(saved_err);
+    capture.console = read_file(console_path);
+    capture.list = read_file(list_path);
+    capture.err = read_file(err_path);
+    remove_tree(dir);
+    return capture;
+}
