@@ -376,14 +376,13 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, unsigne
                 return end_text(s, piece);
         }
         size_t event = find_event(s->buffer, scan, s->len, key);
-        size_t run = event - scan;
-        if (held + run >= limit) {
-            scan += limit - held;
-            start = scan;
-            held = 0;
-            continue;
+        // The plain run fills pieces of limit bytes; what is left of it
+        // opens the piece that the event belongs to.
+        held += event - scan;
+        if (held >= limit) {
+            held %= limit;
+            start = event - held;
         }
-        held += run;
         scan = event;
         if (event == s->len)
             continue;

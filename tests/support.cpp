@@ -134,58 +134,6 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     return result;
 }
 
-std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit)
-{
-    // The text rules first, over the whole input: drop a CR and take the
-    // byte after it as it is; a Ctrl-Z ends everything.
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        char c = bytes[i];
-        if (c == '\r') {
-            if (++i == bytes.size())
-                break;
-            c = bytes[i];
-        }
-        if (c == '\x1a')
-            break;
-        text.push_back(c);
-    }
-    // Then the pieces: each ends after an LF or when it is full.
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (char c : text) {
-        piece.push_back(c);
-        if (c == '\n' || piece.size() == limit) {
-            pieces.push_back(piece);
-            piece.clear();
-        }
-    }
-    if (!piece.empty())
-        pieces.push_back(piece);
-    return pieces;
-}
-
-std::vector<std::string> reference_names(const std::string& bytes)
-{
-    std::vector<std::string> names;
-    for (std::string piece : reference_pieces(bytes)) {
-        // What follows a zero byte is not seen.
-        piece = piece.substr(0, piece.find('\0'));
-        for (char& c : piece) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (piece.find("#include") == std::string::npos)
-            continue;
-        size_t first = piece.find('"');
-        size_t last = piece.rfind('"');
-        if (first == std::string::npos || first == last)
-            continue;
-        names.push_back(piece.substr(first + 1, last - first - 1));
-    }
-    return names;
-}
-
 std::vector<std::string> production_pieces(const std::string& bytes, size_t chunk, bool holding,
                                            unsigned char key, size_t size)
 {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "reference.h"
+
 // Makes a fresh empty directory under the system's temporary folder and
 // returns its path.
 std::string make_temp_dir();
@@ -39,12 +41,6 @@ struct run_result {
 // permission bits apply.
 run_result run_tool(const std::string& dir, const std::vector<std::string>& args,
                     stdout_to out = stdout_to::file, bool as_nobody = false);
-
-// The pieces of bytes as the text rules give them, read a byte at a time.
-std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit = 254);
-
-// The include names of bytes as the scan rules give them, from reference_pieces.
-std::vector<std::string> reference_names(const std::string& bytes);
 
 // The pieces that the production reader yields for bytes, read through a
 // descriptor in reads of chunk bytes; with holding, only the pieces holding

@@ -1,0 +1,135 @@
+// Arbitrary bytes as one source: the production reader (plain and filtering,
+// with reads of every size) and scan_source are held to the reference
+// reading; any difference aborts, so libFuzzer keeps the input.
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "reference.h"
+#include "scan/scan.h"
+
+namespace {
+
+int source_fd = -1;
+int console_fd = -1;
+int list_fd = -1;
+
+std::string fd_path(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+int memory_file(const char* name)
+{
+    int fd = memfd_create(name, 0);
+    if (fd < 0) {
+        perror("memfd_create");
+        abort();
+    }
+    return fd;
+}
+
+void put(int fd, const std::string& bytes)
+{
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+        abort();
+}
+
+std::string take(int fd)
+{
+    std::string out;
+    char buf[65536];
+    off_t at = 0;
+    ssize_t n;
+    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
+        out.append(buf, static_cast<size_t>(n));
+        at += n;
+    }
+    return out;
+}
+
+void expect(bool ok, const char* what)
+{
+    if (!ok) {
+        fprintf(stderr, "mismatch: %s\n", what);
+        abort();
+    }
+}
+
+// The pieces of the source through the production reader, read in chunks.
+std::vector<std::string> read_all(size_t chunk, bool holding)
+{
+    static text_stream stream;
+    int fd = open(fd_path(source_fd).c_str(), O_RDONLY);
+    expect(fd >= 0, "open source");
+    text_adopt_read(&stream, fd);
+    stream.chunk = chunk;
+    std::vector<std::string> pieces;
+    char piece[scan_piece_request + 1];
+    for (;;) {
+        size_t n = holding ? text_read_piece_holding(&stream, piece, scan_piece_request, '#')
+                           : text_read_piece(&stream, piece, scan_piece_request);
+        if (n == 0)
+            break;
+        expect(piece[n] == 0, "piece zero-terminated");
+        pieces.emplace_back(piece, n);
+    }
+    expect(stream.error == 0, "no read error");
+    text_close(&stream);
+    return pieces;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    if (source_fd < 0) {
+        source_fd = memory_file("source");
+        console_fd = memory_file("console");
+        list_fd = memory_file("list");
+    }
+    // The first byte picks the read size, so every byte offset of an input
+    // can fall on a refill boundary. The tiniest reads are kept for short
+    // inputs, where they cost few system calls.
+    static const size_t chunks[] = {1, 2, 3, 4, 5, 7, 8, 13, 16, 31, 64, 100, 253, 254, 255, 65536};
+    size_t pick = data[0] % (sizeof chunks / sizeof chunks[0]);
+    if (size > 512 && pick < 5)
+        pick += 5;
+    size_t chunk = chunks[pick];
+    std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    put(source_fd, bytes);
+
+    std::vector<std::string> pieces = reference_pieces(bytes);
+    expect(read_all(chunk, false) == pieces, "plain pieces");
+    std::vector<std::string> holding;
+    for (const std::string& p : pieces) {
+        if (p.find('#') != std::string::npos)
+            holding.push_back(p);
+    }
+    expect(read_all(chunk, true) == holding, "filtered pieces");
+
+    // The whole entry, through the same calls the run makes.
+    std::string source = fd_path(source_fd);
+    text_open_write(&console_stream, fd_path(console_fd).c_str());
+    static text_stream list_file;
+    text_open_write(&list_file, fd_path(list_fd).c_str());
+    int result = scan_source(source.c_str(), &list_file);
+    text_close(&list_file);
+    text_close(&console_stream);
+    std::string line = source + ".OBJ:\t";
+    for (const std::string& name : reference_names(bytes))
+        line += name + " ";
+    expect(result == 1, "scan result");
+    expect(take(console_fd) == line + "\r\n", "console entry");
+    expect(take(list_fd) == line + "\r\n\r\n", "list entry");
+    return 0;
+}

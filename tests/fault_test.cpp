@@ -1,0 +1,159 @@
+// Fault runs of the real binary: entries that are not plain files, names that
+// are hard for C strings and formats, and sizes far past the buffers.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "support.h"
+
+namespace {
+
+class fault_test : public ::testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { remove_tree(dir); }
+
+    std::string at(const std::string& name) const { return dir + "/" + name; }
+
+    // The console and list bytes for the given C entries in directory order,
+    // each looked up in lines by its source name.
+    void expect_c_entries(const run_result& r, const std::vector<std::pair<std::string, std::string>>& lines,
+                          const std::string& list_name = "DEPENDS.LST")
+    {
+        std::string console = "*.CPP\r\n*.C\r\n";
+        std::string listed;
+        for (const std::string& n : directory_order(dir)) {
+            for (const auto& l : lines) {
+                if (l.first == n) {
+                    console += l.second + "\r\n";
+                    listed += l.second + "\r\n\r\n";
+                }
+            }
+        }
+        EXPECT_EQ(r.out, console);
+        EXPECT_EQ(read_file(at(list_name)), listed);
+    }
+
+    std::string dir;
+};
+
+TEST_F(fault_test, entries_that_are_not_plain_files)
+{
+    write_file(at("A.C"), "#include \"a.h\"\n");
+    write_file(at("real.txt"), "#include \"linked.h\"\n");
+    ASSERT_EQ(symlink("real.txt", at("LINK.C").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere.txt", at("DANGLE.C").c_str()), 0);
+    ASSERT_EQ(mkfifo(at("PIPE.C").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(at("LIB.C").c_str(), 0755), 0);
+    write_file(at("LIB.C/INNER.C"), "#include \"inner.h\"\n");
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string sock_path = at("SOCK.C");
+    ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+    memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    run_result r = run_tool(dir, {});
+    close(sock);
+    expect_c_entries(r, {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"}});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(fault_test, names_hard_for_strings_and_formats)
+{
+    std::string long_base(251, 'L');
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {long_base + ".C", long_base + ".OBJ:\tlong.h "},
+        {"with blank.C", "with blank.OBJ:\tblank.h "},
+        {"100%s%n.C", "100%s%n.OBJ:\tpct%d.h "},
+        {"\xc3\xa9t\xc3\xa9\xff.C", "\xc3\xa9t\xc3\xa9\xff.OBJ:\thigh\xc9.h "},
+    };
+    write_file(at(sources[0].first), "#include \"long.h\"\n");
+    write_file(at(sources[1].first), "#include \"blank.h\"\n");
+    write_file(at(sources[2].first), "#include \"pct%d.h\"\n");
+    write_file(at(sources[3].first), "#include \"HIGH\xc9.h\"\n");
+    // Only an extension is a hidden name here.
+    write_file(at(".C"), "#include \"hidden.h\"\n");
+    run_result r = run_tool(dir, {});
+    expect_c_entries(r, sources);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(fault_test, shorter_list_leaves_no_old_bytes)
+{
+    write_file(at("DEPENDS.LST"), std::string(5000, 'o'));
+    write_file(at("A.C"), "#include \"a.h\"\n");
+    run_result r = run_tool(dir, {});
+    EXPECT_EQ(read_file(at("DEPENDS.LST")), "A.OBJ:\ta.h \r\n\r\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(fault_test, list_file_and_console_both_failing)
+{
+    write_file(at("A.C"), "#include \"a.h\"\n");
+    run_result r = run_tool(dir, {"-o", "/dev/full"}, stdout_to::dev_full);
+    EXPECT_EQ(r.err,
+              "hdrscan: /dev/full: No space left on device\n"
+              "hdrscan: stdout: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(fault_test, large_directory_with_few_sources)
+{
+    // 100,000 entries, one in a hundred a source.
+    for (int i = 0; i < 100000; ++i) {
+        std::string name = at("f" + std::to_string(i) + (i % 100 == 0 ? ".C" : ".txt"));
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        if (i % 100 == 0) {
+            std::string text = "#include \"h" + std::to_string(i) + ".h\"\n";
+            ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        }
+        close(fd);
+    }
+    run_result r = run_tool(dir, {});
+    std::string console = "*.CPP\r\n*.C\r\n";
+    int count = 0;
+    for (const std::string& n : directory_order(dir)) {
+        if (n.size() > 2 && n.compare(n.size() - 2, 2, ".C") == 0) {
+            std::string base = n.substr(0, n.size() - 2);
+            console += base + ".OBJ:\th" + base.substr(1) + ".h \r\n";
+            ++count;
+        }
+    }
+    EXPECT_EQ(count, 1000);
+    EXPECT_EQ(r.out, console);
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(fault_test, two_gigabyte_source)
+{
+    // A sparse file: a directive, 2 GiB of zero bytes, a directive.
+    std::string path = at("HUGE.C");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    std::string head = "#include \"first.h\"\n";
+    std::string tail = "\n#include \"last.h\"\n";
+    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    off_t end = (off_t{1} << 31) + static_cast<off_t>(head.size());
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
+    close(fd);
+    run_result r = run_tool(dir, {});
+    EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\nHUGE.OBJ:\tfirst.h last.h \r\n");
+    EXPECT_EQ(read_file(at("DEPENDS.LST")), "HUGE.OBJ:\tfirst.h last.h \r\n\r\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// A reference reading of the text-stream and piece rules, written for
+// clarity rather than speed; the tests and the fuzzer hold the production
+// reader and scanner to it. It needs nothing but the standard library.
+#ifndef HDRSCAN_TESTS_REFERENCE_H
+#define HDRSCAN_TESTS_REFERENCE_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+// The pieces of bytes: CR dropped and the byte after it taken as it is,
+// Ctrl-Z ending the text, each piece ending after an LF or at limit bytes.
+std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit = 254);
+
+// The include names of bytes: each piece cut at its first zero byte and
+// lowercased; one holding "#include" gives the text between its first and
+// last double quote, when those are two different quotes.
+std::vector<std::string> reference_names(const std::string& bytes);
+
+#endif
