@@ -73,7 +73,11 @@ struct text_stream {
     int writing;         // 1 for a stream open for writing, 0 for reading
     int error;           // errno of the first failed operation; 0 while all succeeded
     int ended;           // reading: the text is over (end of file, Ctrl-Z or read error)
+    int at_end;          // reading: no more bytes are to be read into the buffer
+    int is_directory;    // the open file is a directory
     unsigned long long device, inode;  // identity of the open file
+    unsigned long long size;      // reading: a regular file's size at open, 0 when unknown
+    unsigned long long consumed;  // reading: bytes read from the file so far
     size_t chunk;        // bytes asked for per read call (tests shrink it)
     size_t pos, len;     // reading: next unread byte and end of valid bytes; writing: len is the fill
     unsigned char buffer[text_buffer_size + text_carry_size];
@@ -122,6 +126,9 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, unsigne
 // Writes the zero-terminated text, each LF as CR LF. After a failure the
 // stream drops further writes and keeps the first errno in s->error.
 void text_write(text_stream* s, const char* text);
+
+// Writes length bytes as text_write does, zero bytes included.
+void text_write_bytes(text_stream* s, const char* bytes, size_t length);
 
 // Writes out what is buffered. Returns 1 when every write so far reached
 // the file, else 0.

@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdint.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,21 +125,30 @@ void init_stream(text_stream* s, int fd)
     s->writing = 0;
     s->error = 0;
     s->ended = 0;
+    s->at_end = 0;
     s->device = 0;
     s->inode = 0;
     s->chunk = text_buffer_size;
     s->pos = 0;
     s->len = 0;
+    s->is_directory = 0;
+    s->size = 0;
+    s->consumed = 0;
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0) {
         s->device = static_cast<unsigned long long>(st.st_dev);
         s->inode = static_cast<unsigned long long>(st.st_ino);
+        s->is_directory = S_ISDIR(st.st_mode);
+        if (S_ISREG(st.st_mode) && st.st_size > 0)
+            s->size = static_cast<unsigned long long>(st.st_size);
     }
 }
 
 // Moves the unread bytes from keep_from on to the front of the buffer and
 // reads more behind them. Indices into the buffer shift down by keep_from.
-// Returns 1 when bytes were added, 0 at the end of the file, -1 on a read
+// The first Ctrl-Z ends the text wherever it stands (after a dropped CR too),
+// so the buffer is cut there and no more is read: the readers never see one.
+// Returns 1 when bytes were added, 0 at the end of the text, -1 on a read
 // error (errno in s->error).
 int fill(text_stream* s, size_t keep_from)
 {
@@ -147,16 +157,30 @@ int fill(text_stream* s, size_t keep_from)
         memmove(s->buffer, s->buffer + keep_from, keep);
     s->len = keep;
     s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
+    if (s->at_end)
+        return 0;
     size_t room = sizeof s->buffer - keep;
     size_t want = s->chunk < room ? s->chunk : room;
     for (;;) {
         ssize_t got = read(s->fd, s->buffer + keep, want);
         if (got > 0) {
+            const void* z = memchr(s->buffer + keep, ctrl_z, static_cast<size_t>(got));
+            if (z) {
+                s->at_end = 1;
+                got = static_cast<const unsigned char*>(z) - (s->buffer + keep);
+            }
             s->len += static_cast<size_t>(got);
-            return 1;
+            // A regular file read to the size it had at open needs no
+            // further read to learn that it is over.
+            s->consumed += static_cast<unsigned long long>(got);
+            if (s->size && s->consumed >= s->size)
+                s->at_end = 1;
+            return got > 0;
         }
-        if (got == 0)
+        if (got == 0) {
+            s->at_end = 1;
             return 0;
+        }
         if (errno != EINTR) {
             s->error = errno;
             return -1;
@@ -173,8 +197,32 @@ size_t end_text(text_stream* s, char* piece)
     return 0;
 }
 
-// The exact reading of one piece, a byte at a time, from s->pos, which must
-// be where a piece starts (not right after a dropped CR).
+// Index of the first LF or CR in [from, to); to when there is none.
+size_t find_line_event(const unsigned char* b, size_t from, size_t to)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
+    const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
+    while (i + 16 <= to) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask)
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 16;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (b[i] == lf || b[i] == cr)
+            return i;
+    }
+    return to;
+}
+
+// The exact reading of one piece from s->pos, which must be where a piece
+// starts (not right after a dropped CR). Plain bytes are copied a run at a
+// time; LF and CR are taken one by one.
 size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
 {
     size_t n = 0;
@@ -188,6 +236,13 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
                 break;
             }
         }
+        size_t span = s->len - s->pos < limit - n ? s->len - s->pos : limit - n;
+        size_t stop = find_line_event(s->buffer, s->pos, s->pos + span);
+        memcpy(piece + n, s->buffer + s->pos, stop - s->pos);
+        n += stop - s->pos;
+        s->pos = stop;
+        if (n == limit || s->pos == s->len)
+            continue;
         unsigned char c = s->buffer[s->pos++];
         if (c == cr) {
             if (s->pos == s->len) {
@@ -201,11 +256,6 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
             }
             c = s->buffer[s->pos++];
         }
-        if (c == ctrl_z) {
-            s->ended = 1;
-            s->pos = s->len;
-            break;
-        }
         piece[n++] = static_cast<char>(c);
         if (c == lf)
             break;
@@ -214,50 +264,75 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
     return n;
 }
 
-// Index of the first byte in [from, to) that is LF, CR, Ctrl-Z or key;
-// to when there is none.
-size_t find_event(const unsigned char* b, size_t from, size_t to, unsigned char key)
+// The start of the piece that holds the byte at t, or for t == the end of
+// the buffered bytes, of the piece still in progress there. anchor must be
+// a piece start at or before t. Every LF ends a piece, and a line shorter
+// than limit is never cut, so only a long line needs its delivered bytes
+// counted, a run between two CRs at a time.
+size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t limit)
 {
-    size_t i = from;
-#if defined(__SSE2__)
-    const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
-    const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
-    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
-    const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
-    while (i + 16 <= to) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, v_z), _mm_cmpeq_epi8(v, v_key)));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask)
-            return i + static_cast<size_t>(__builtin_ctz(mask));
-        i += 16;
+    const void* line_end = memrchr(b + anchor, lf, t - anchor);
+    size_t from = line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - b) + 1 : anchor;
+    if (t - from < limit)
+        return from;
+    size_t start = from;
+    size_t held = 0;
+    size_t pos = from;
+    for (;;) {
+        const void* found = memchr(b + pos, cr, t - pos);
+        size_t stop = found ? static_cast<size_t>(static_cast<const unsigned char*>(found) - b) : t;
+        held += stop - pos;
+        if (held >= limit) {
+            held %= limit;
+            start = stop - held;
+        }
+        // At t, or at a CR whose delivered byte is t or not yet read: either
+        // way it belongs to the piece that started at start.
+        if (stop + 1 >= t)
+            return start;
+        pos = stop + 2;
+        if (++held == limit) {
+            held = 0;
+            start = pos;
+        }
     }
-#endif
-    for (; i < to; ++i) {
-        unsigned char c = b[i];
-        if (c == lf || c == cr || c == ctrl_z || c == key)
-            return i;
-    }
-    return to;
 }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Finds the length of a zero-terminated string and its last '.' in one
+// pass; names are short, so a plain loop beats two library calls.
+size_t split_at_last_dot(const char* text, size_t* dot)
+{
+    size_t n = 0;
+    *dot = static_cast<size_t>(-1);
+    for (; text[n]; ++n) {
+        if (text[n] == '.')
+            *dot = n;
+    }
+    return n;
+}
+
+}  // namespace
+
 int wildcard_match(const char* pattern, const char* name)
 {
-    const char* pattern_dot = strrchr(pattern, '.');
-    const char* name_dot = strrchr(name, '.');
-    size_t pattern_len = strlen(pattern);
-    size_t name_len = strlen(name);
-    size_t pattern_base = pattern_dot ? static_cast<size_t>(pattern_dot - pattern) : pattern_len;
-    size_t name_base = name_dot ? static_cast<size_t>(name_dot - name) : name_len;
-    const char* pattern_ext = pattern_dot ? pattern_dot + 1 : pattern + pattern_len;
-    const char* name_ext = name_dot ? name_dot + 1 : name + name_len;
-    return match_field(pattern, pattern_base, name, name_base) &&
-           match_field(pattern_ext, strlen(pattern_ext), name_ext, strlen(name_ext));
+    size_t pattern_dot;
+    size_t name_dot;
+    size_t pattern_len = split_at_last_dot(pattern, &pattern_dot);
+    size_t name_len = split_at_last_dot(name, &name_dot);
+    size_t pattern_base = pattern_dot < pattern_len ? pattern_dot : pattern_len;
+    size_t name_base = name_dot < name_len ? name_dot : name_len;
+    size_t pattern_ext = pattern_dot < pattern_len ? pattern_dot + 1 : pattern_len;
+    size_t name_ext = name_dot < name_len ? name_dot + 1 : name_len;
+    // The extension is the short field that tells sources apart, so it
+    // is tried first.
+    return match_field(pattern + pattern_ext, pattern_len - pattern_ext, name + name_ext, name_len - name_ext) &&
+           match_field(pattern, pattern_base, name, name_base);
 }
 
 void find_set_transfer(find_record* record)
@@ -332,8 +407,7 @@ int text_open_read(text_stream* s, const char* name)
         s->error = errno;
         return text_open_failed;
     }
-    struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (s->is_directory) {
         close(fd);
         s->fd = -1;
         s->ended = 1;
@@ -359,94 +433,63 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, unsigne
     if (s->ended || s->fd < 0)
         return end_text(s, piece);
     const size_t limit = size - 1;
-    // Pieces without key are only measured, never copied: the scan looks for
-    // the next LF, CR, Ctrl-Z or key and counts the plain bytes in between.
-    // Every piece starts in the plain state (a dropped CR's byte is always
-    // delivered at once), so a piece that turns out to hold key is read
-    // again from its start by the exact reader.
-    size_t start = s->pos;  // where the current piece starts
-    size_t scan = s->pos;   // the first byte not yet looked at
-    size_t held = 0;        // bytes the current piece has delivered so far
+    // Pieces without key are never looked at: a memchr finds the next key,
+    // the piece around it is found from the nearest line start, and the
+    // exact reader reads that piece alone.
+    size_t anchor = s->pos;  // a piece start; nothing before it is needed again
+    size_t scan = s->pos;    // where the search for key goes on
     for (;;) {
-        if (scan == s->len) {
-            int got = fill(s, start);
-            scan -= start;
-            start = 0;
-            if (got <= 0)
-                return end_text(s, piece);
-        }
-        size_t event = find_event(s->buffer, scan, s->len, key);
-        // The plain run fills pieces of limit bytes; what is left of it
-        // opens the piece that the event belongs to.
-        held += event - scan;
-        if (held >= limit) {
-            held %= limit;
-            start = event - held;
-        }
-        scan = event;
-        if (event == s->len)
-            continue;
-        unsigned char c = s->buffer[event];
-        if (c == key) {
-            s->pos = start;
+        const void* hit = memchr(s->buffer + scan, key, s->len - scan);
+        if (hit) {
+            size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s->buffer);
+            s->pos = piece_start_of(s->buffer, anchor, at, limit);
             return read_piece_exact(s, piece, limit);
         }
-        if (c == lf) {
-            scan = event + 1;
-            start = scan;
-            held = 0;
-            continue;
-        }
-        if (c == ctrl_z)
+        // Only the piece in progress at the end is kept across the refill.
+        anchor = piece_start_of(s->buffer, anchor, s->len, limit);
+        scan = s->len;
+        int got = fill(s, anchor);
+        scan -= anchor;
+        anchor = 0;
+        if (got <= 0)
             return end_text(s, piece);
-        // A CR: the byte after it is delivered whatever it is, unless it
-        // is a Ctrl-Z.
-        if (event + 1 == s->len) {
-            int got = fill(s, start);
-            event -= start;
-            scan -= start;
-            start = 0;
-            if (got <= 0)
-                return end_text(s, piece);
-        }
-        c = s->buffer[event + 1];
-        if (c == ctrl_z)
-            return end_text(s, piece);
-        if (c == key) {
-            s->pos = start;
-            return read_piece_exact(s, piece, limit);
-        }
-        scan = event + 2;
-        if (c == lf || ++held == limit) {
-            start = scan;
-            held = 0;
-        }
     }
 }
 
 void text_write(text_stream* s, const char* text)
 {
+    text_write_bytes(s, text, strlen(text));
+}
+
+void text_write_bytes(text_stream* s, const char* bytes, size_t length)
+{
     if (s->fd < 0 || s->error)
         return;
     const size_t capacity = sizeof s->buffer;
-    while (*text) {
+    if (length <= capacity - s->len && !memchr(bytes, '\n', length)) {
+        memcpy(s->buffer + s->len, bytes, length);
+        s->len += length;
+        return;
+    }
+    const char* end = bytes + length;
+    while (bytes < end) {
         // Room for a CR LF pair is always kept, so a line end never splits.
         if (capacity - s->len < 2 && !text_flush(s))
             return;
-        const char* stop = strchr(text, '\n');
-        size_t n = stop ? static_cast<size_t>(stop - text) : strlen(text);
+        const char* stop = static_cast<const char*>(memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
+        size_t n = static_cast<size_t>((stop ? stop : end) - bytes);
         size_t room = capacity - s->len - (stop ? 2 : 0);
         if (n > room)
             n = room;
-        memcpy(s->buffer + s->len, text, n);
+        memcpy(s->buffer + s->len, bytes, n);
         s->len += n;
-        text += n;
-        if (*text == '\n') {
+        bytes += n;
+        if (bytes < end && *bytes == '\n') {
             if (capacity - s->len < 2)
                 continue;
             s->buffer[s->len++] = cr;
             s->buffer[s->len++] = lf;
-            ++text;
+            ++bytes;
         }
     }
 }

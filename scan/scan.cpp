@@ -14,25 +14,39 @@ void make_object_name(const char* path, char* object_name, size_t size)
     memcpy(object_name + keep, suffix, suffix_len + 1);
 }
 
-int scan_piece(char* piece, char* name)
+int scan_piece(const char* piece, char* name)
 {
-    for (char* p = piece; *p; ++p) {
-        if (*p >= 'A' && *p <= 'Z')
-            *p = static_cast<char>(*p + 32);
+    // The piece counts when, lowercased, it holds "#include". Rather than
+    // lowercase all of it, each '#' is tried against the word with the case
+    // bit forced on, which matches exactly the upper and lower case letters
+    // of "include" and nothing else. One pass finds the directive and the
+    // first and last quote, up to the zero byte that ends the piece.
+    static const char word[] = "include";
+    int directive = 0;
+    const char* first = nullptr;
+    const char* last = nullptr;
+    for (const char* p = piece; *p; ++p) {
+        if (*p == '"') {
+            if (!first)
+                first = p;
+            last = p;
+        } else if (*p == '#' && !directive) {
+            size_t i = 0;
+            while (i < 7 && (p[1 + i] | 0x20) == word[i])
+                ++i;
+            directive = i == 7;
+        }
     }
-    if (!strstr(piece, "#include"))
-        return 0;
-    const char* first = strchr(piece, '"');
-    if (!first)
-        return 0;
-    const char* last = strrchr(piece, '"');
     // A lone quote encloses nothing; such a piece adds no name.
-    if (last == first)
+    if (!directive || first == last)
         return 0;
     size_t n = static_cast<size_t>(last - first - 1);
-    memcpy(name, first + 1, n);
+    for (size_t i = 0; i < n; ++i) {
+        char c = first[1 + i];
+        name[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
     name[n] = 0;
-    return 1;
+    return static_cast<int>(n) + 1;
 }
 
 int scan_source(const char* path, text_stream* list_file)
@@ -59,11 +73,13 @@ int scan_source(const char* path, text_stream* list_file)
             // Only a piece with a '#' can hold "#include"; the reader passes
             // over the others without copying them.
             while (text_read_piece_holding(&source, line_buffer, scan_piece_request, '#') > 0) {
-                if (scan_piece(line_buffer, include_name)) {
-                    text_write(&console_stream, include_name);
-                    text_write(&console_stream, " ");
-                    text_write(list_file, include_name);
-                    text_write(list_file, " ");
+                int found = scan_piece(line_buffer, include_name);
+                if (found) {
+                    // The name is at most 252 bytes, so its blank fits behind it.
+                    size_t n = static_cast<size_t>(found - 1);
+                    include_name[n] = ' ';
+                    text_write_bytes(&console_stream, include_name, n + 1);
+                    text_write_bytes(list_file, include_name, n + 1);
                 }
             }
             failure = source.error;

@@ -1,0 +1,119 @@
+#!/usr/bin/env python3
+"""Runs hdrscan side by side with the floor program and with gcc -MM -MG.
+
+  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep]
+
+Corpora are generated into a temporary folder (never into the repository).
+Each case warms up once, then runs the two commands alternately N times
+(default 7) and prints the two medians and their ratio. Timing is wall clock
+with a warm page cache; memory is the child's peak resident set (wait4).
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+
+
+def run_once(argv, cwd):
+    """Runs argv in cwd with output thrown away; returns (seconds, peak KiB)."""
+    devnull = os.open(os.devnull, os.O_RDWR)
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.chdir(cwd)
+            os.dup2(devnull, 0)
+            os.dup2(devnull, 1)
+            os.execv(argv[0], argv)
+        finally:
+            os._exit(127)
+    _, status, usage = os.wait4(pid, 0)
+    elapsed = time.perf_counter() - start
+    os.close(devnull)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit("%s failed in %s" % (" ".join(argv), cwd))
+    return elapsed, usage.ru_maxrss
+
+
+def side_by_side(a, b, cwd_a, cwd_b, runs):
+    run_once(a, cwd_a)
+    run_once(b, cwd_b)
+    ta, tb = [], []
+    for _ in range(runs):
+        ta.append(run_once(a, cwd_a)[0])
+        tb.append(run_once(b, cwd_b)[0])
+    return statistics.median(ta), statistics.median(tb)
+
+
+def gen(*args):
+    subprocess.run([sys.executable, os.path.join(HERE, "gen_corpus.py")] + [str(a) for a in args], check=True)
+
+
+def line(name, label_a, ma, label_b, mb, note=""):
+    print("%-7s %-8s %9.4f s   %-8s %9.4f s   ratio %6.2f%s" % (name, label_a, ma, label_b, mb, ma / mb, note),
+          flush=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=os.path.join(TOP, "build"))
+    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--work")
+    ap.add_argument("--keep", action="store_true", help="keep the corpora")
+    args = ap.parse_args()
+    hdrscan = os.path.join(args.build, "hdrscan")
+    floor = os.path.join(args.build, "hdrscan_floor")
+    gcc = shutil.which("gcc")
+    work = args.work or tempfile.mkdtemp(prefix="hdrscan-bench-")
+    d = lambda name: os.path.join(work, name)
+
+    if not os.path.isdir(d("many")):
+        gen("many", d("many"), 20000)
+    if not os.path.isdir(d("peer")):
+        os.makedirs(d("peer"))
+        for name in sorted(os.listdir(d("many")))[:1000]:
+            if name.endswith((".CPP", ".C")):
+                shutil.copy(os.path.join(d("many"), name), d("peer"))
+    if not os.path.isdir(d("big")):
+        gen("big", d("big"), 1024)
+    if not os.path.isdir(d("small")):
+        gen("small", d("small"))
+    if not os.path.isdir(d("wide100k")):
+        gen("wide", d("wide100k"), 100000, 1000)
+    if not os.path.isdir(d("wide10k")):
+        gen("wide", d("wide10k"), 10000, 100)
+
+    print("hdrscan benchmark, %d runs each after a warm-up, medians; corpora in %s" % (args.runs, work))
+    a, b = side_by_side([hdrscan], [floor], d("many"), d("many"), args.runs)
+    line("many", "hdrscan", a, "floor", b, "   (target <= 1.3)")
+    a, b = side_by_side([hdrscan], [floor], d("big"), d("big"), args.runs)
+    line("big", "hdrscan", a, "floor", b, "   (target <= 2.5)")
+    a100, b100 = side_by_side([hdrscan], [floor], d("wide100k"), d("wide100k"), args.runs)
+    line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")
+    a10, b10 = side_by_side([hdrscan], [floor], d("wide10k"), d("wide10k"), args.runs)
+    line("wide", "hdrscan", a10, "floor", b10, "   (10,000 entries)")
+    per100, per10 = a100 / 100000 * 1e9, a10 / 10000 * 1e9
+    print("wide    per entry %6.1f ns at 100,000 and %6.1f ns at 10,000: ratio %.2f   (target <= 1.2)"
+          % (per100, per10, per100 / per10))
+    if gcc:
+        names = sorted(n for n in os.listdir(d("peer")) if n.endswith((".CPP", ".C")))
+        a, b = side_by_side([hdrscan], [gcc, "-MM", "-MG"] + names, d("peer"), d("peer"), max(3, args.runs // 2))
+        print("peer    hdrscan %9.4f s   gcc -MM -MG %9.4f s   gcc takes %.0f times as long   (target >= 100)"
+              % (a, b, b / a), flush=True)
+    small_rss = max(run_once([hdrscan], d("small"))[1] for _ in range(3))
+    big_rss = max(run_once([hdrscan], d("big"))[1] for _ in range(3))
+    print("memory  peak RSS %d KiB on a 1 KiB source, %d KiB on the 1 GiB source, difference %d KiB"
+          "   (target < 2048, difference <= 128)" % (small_rss, big_rss, big_rss - small_rss))
+    if not args.keep and not args.work:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    main()

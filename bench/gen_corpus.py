@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Deterministic benchmark corpora for hdrscan, written into a folder.
+
+  gen_corpus.py many DIR COUNT      COUNT sources of about 12 KiB, half .CPP, half .C
+  gen_corpus.py big DIR MIB         one source BIG.C of MIB mebibytes
+  gen_corpus.py small DIR           one source SMALL.C of about 1 KiB
+  gen_corpus.py wide DIR ENTRIES SOURCES
+                                    ENTRIES entries, SOURCES of them sources
+
+The sources look like real C and C++: mostly code lines, some quoted and
+angle includes, comments, an occasional long line; every other source ends
+its lines with CR LF. The same arguments always give the same bytes.
+"""
+import os
+import random
+import sys
+
+WORDS = ["count", "index", "buffer", "result", "node", "value", "table", "entry",
+         "state", "length", "offset", "config", "parser", "token", "stream", "item"]
+
+
+def code_line(rng):
+    kind = rng.random()
+    a, b, c = rng.choice(WORDS), rng.choice(WORDS), rng.choice(WORDS)
+    if kind < 0.30:
+        return "    %s = %s + %s * %d;" % (a, b, c, rng.randrange(100))
+    if kind < 0.45:
+        return "    if (%s->%s != %s) return %d;" % (a, b, c, rng.randrange(10))
+    if kind < 0.55:
+        return "    // %s the %s before the %s is used" % (a, b, c)
+    if kind < 0.62:
+        return "/* %s: %s of %s */" % (a, b, c)
+    if kind < 0.72:
+        return "    for (int i = 0; i < %s_%s; ++i) %s[i] = 0;" % (a, b, c)
+    if kind < 0.80:
+        return "static int %s_%s(struct %s* p);" % (a, b, c)
+    if kind < 0.97:
+        return "    %s(%s, %s);" % (a, b, c)
+    # An occasional long line, past the 254-byte piece.
+    return "    const char* %s = \"%s\";" % (a, " ".join(rng.choice(WORDS) for _ in range(50)))
+
+
+def source_text(rng, size):
+    lines = []
+    for i in range(rng.randrange(3, 9)):
+        lines.append('#include "%s%d.h"' % (rng.choice(WORDS), i))
+    for name in ("stdio.h", "string.h", "stdlib.h")[: rng.randrange(1, 4)]:
+        lines.append("#include <%s>" % name)
+    total = sum(len(l) + 1 for l in lines)
+    while total < size:
+        if rng.random() < 0.01:
+            line = '#include "late_%s.h"' % rng.choice(WORDS)
+        elif rng.random() < 0.02:
+            line = "#define %s_%s %d" % (rng.choice(WORDS).upper(), rng.choice(WORDS).upper(), rng.randrange(999))
+        else:
+            line = code_line(rng)
+        lines.append(line)
+        total += len(line) + 1
+    return lines
+
+
+def write_source(path, lines, crlf):
+    end = "\r\n" if crlf else "\n"
+    with open(path, "w", newline="") as f:
+        f.write(end.join(lines) + end)
+
+
+def many(out, count):
+    rng = random.Random(1)
+    for i in range(count):
+        ext = "CPP" if i % 2 == 0 else "C"
+        write_source(os.path.join(out, "S%05d.%s" % (i, ext)), source_text(rng, 12 * 1024), (i // 2) % 2 == 0)
+
+
+def big(out, mib):
+    rng = random.Random(2)
+    block_lines = source_text(rng, 1 << 20)
+    block = ("\r\n".join(block_lines) + "\r\n").encode()
+    plain = ("\n".join(source_text(rng, 1 << 20)) + "\n").encode()
+    with open(os.path.join(out, "BIG.C"), "wb") as f:
+        written = 0
+        target = mib << 20
+        i = 0
+        while written < target:
+            part = block if i % 2 == 0 else plain
+            part = part[: target - written]
+            f.write(part)
+            written += len(part)
+            i += 1
+
+
+def small(out):
+    rng = random.Random(3)
+    write_source(os.path.join(out, "SMALL.C"), source_text(rng, 1024), True)
+
+
+def wide(out, entries, sources):
+    rng = random.Random(4)
+    step = entries // sources
+    for i in range(entries):
+        if i % step == 0 and i // step < sources:
+            write_source(os.path.join(out, "W%06d.C" % i), source_text(rng, 2048), i % 2 == 0)
+        else:
+            open(os.path.join(out, "note%06d.txt" % i), "w").close()
+
+
+def main():
+    mode, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    if mode == "many":
+        many(out, int(sys.argv[3]))
+    elif mode == "big":
+        big(out, int(sys.argv[3]))
+    elif mode == "small":
+        small(out)
+    elif mode == "wide":
+        wide(out, int(sys.argv[3]), int(sys.argv[4]))
+    else:
+        sys.exit("unknown mode " + mode)
+
+
+if __name__ == "__main__":
+    main()
