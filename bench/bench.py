@@ -42,6 +42,21 @@ def run_once(argv, cwd):
     return elapsed, usage.ru_maxrss
 
 
+def peak_rss(peak, hdrscan, cwd):
+    """Peak resident KiB of hdrscan in cwd, the largest of 3 runs.
+
+    Linux keeps a process's peak across exec, so a child forked from this
+    Python would report Python's size; the static launcher forks with vfork
+    and is far smaller than hdrscan, so the figure is hdrscan's own.
+    """
+    best = 0
+    for _ in range(3):
+        out = subprocess.run([peak, hdrscan], cwd=cwd, stdout=subprocess.PIPE, check=True).stdout.split()
+        # The launcher's line is the last one; hdrscan's console comes before it.
+        best = max(best, int(out[-2]))
+    return best
+
+
 def side_by_side(a, b, cwd_a, cwd_b, runs):
     run_once(a, cwd_a)
     run_once(b, cwd_b)
@@ -70,6 +85,7 @@ def main():
     args = ap.parse_args()
     hdrscan = os.path.join(args.build, "hdrscan")
     floor = os.path.join(args.build, "hdrscan_floor")
+    peak = os.path.join(args.build, "hdrscan_peak_rss")
     gcc = shutil.which("gcc")
     work = args.work or tempfile.mkdtemp(prefix="hdrscan-bench-")
     d = lambda name: os.path.join(work, name)
@@ -107,8 +123,8 @@ def main():
         a, b = side_by_side([hdrscan], [gcc, "-MM", "-MG"] + names, d("peer"), d("peer"), max(3, args.runs // 2))
         print("peer    hdrscan %9.4f s   gcc -MM -MG %9.4f s   gcc takes %.0f times as long   (target >= 100)"
               % (a, b, b / a), flush=True)
-    small_rss = max(run_once([hdrscan], d("small"))[1] for _ in range(3))
-    big_rss = max(run_once([hdrscan], d("big"))[1] for _ in range(3))
+    small_rss = peak_rss(peak, hdrscan, d("small"))
+    big_rss = peak_rss(peak, hdrscan, d("big"))
     print("memory  peak RSS %d KiB on a 1 KiB source, %d KiB on the 1 GiB source, difference %d KiB"
           "   (target < 2048, difference <= 128)" % (small_rss, big_rss, big_rss - small_rss))
     if not args.keep and not args.work:

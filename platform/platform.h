@@ -64,8 +64,9 @@ int wildcard_match(const char* pattern, const char* name);
 // one right after a dropped CR, ends the text for good.
 
 enum {
-    text_buffer_size = 65536,  // bytes moved per read or write call
+    text_buffer_size = 65536,  // bytes asked for per read call
     text_carry_size = 1024,    // room for the unread start of a piece across a refill
+    text_write_size = 8192,    // bytes a writing stream gathers before it writes them out
 };
 
 struct text_stream {

@@ -465,7 +465,10 @@ void text_write_bytes(text_stream* s, const char* bytes, size_t length)
 {
     if (s->fd < 0 || s->error)
         return;
-    const size_t capacity = sizeof s->buffer;
+    // Writes use only the front of the buffer: output comes in small
+    // pieces, and a buffer that is never touched past that keeps the
+    // memory of a run the same whatever its sources hold.
+    const size_t capacity = text_write_size;
     if (length <= capacity - s->len && !memchr(bytes, '\n', length)) {
         memcpy(s->buffer + s->len, bytes, length);
         s->len += length;
@@ -473,24 +476,23 @@ void text_write_bytes(text_stream* s, const char* bytes, size_t length)
     }
     const char* end = bytes + length;
     while (bytes < end) {
-        // Room for a CR LF pair is always kept, so a line end never splits.
+        // Room for a CR LF pair is always made first, so a line end never
+        // splits across two writes.
         if (capacity - s->len < 2 && !text_flush(s))
             return;
         const char* stop = static_cast<const char*>(memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
         size_t n = static_cast<size_t>((stop ? stop : end) - bytes);
-        size_t room = capacity - s->len - (stop ? 2 : 0);
-        if (n > room)
-            n = room;
-        memcpy(s->buffer + s->len, bytes, n);
-        s->len += n;
-        bytes += n;
-        if (bytes < end && *bytes == '\n') {
-            if (capacity - s->len < 2)
-                continue;
+        if (n == 0) {
             s->buffer[s->len++] = cr;
             s->buffer[s->len++] = lf;
             ++bytes;
+            continue;
         }
+        if (n > capacity - s->len)
+            n = capacity - s->len;
+        memcpy(s->buffer + s->len, bytes, n);
+        s->len += n;
+        bytes += n;
     }
 }
 

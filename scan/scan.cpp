@@ -14,31 +14,36 @@ void make_object_name(const char* path, char* object_name, size_t size)
     memcpy(object_name + keep, suffix, suffix_len + 1);
 }
 
-int scan_piece(const char* piece, char* name)
+int scan_piece(const char* piece, size_t length, char* name)
 {
+    // Nothing after a zero byte is seen.
+    const char* zero = static_cast<const char*>(memchr(piece, 0, length));
+    if (zero)
+        length = static_cast<size_t>(zero - piece);
     // The piece counts when, lowercased, it holds "#include". Rather than
     // lowercase all of it, each '#' is tried against the word with the case
     // bit forced on, which matches exactly the upper and lower case letters
-    // of "include" and nothing else. One pass finds the directive and the
-    // first and last quote, up to the zero byte that ends the piece.
+    // of "include" and nothing else.
     static const char word[] = "include";
-    int directive = 0;
-    const char* first = nullptr;
-    const char* last = nullptr;
-    for (const char* p = piece; *p; ++p) {
-        if (*p == '"') {
-            if (!first)
-                first = p;
-            last = p;
-        } else if (*p == '#' && !directive) {
-            size_t i = 0;
-            while (i < 7 && (p[1 + i] | 0x20) == word[i])
-                ++i;
-            directive = i == 7;
-        }
+    const char* end = piece + length;
+    const char* p = piece;
+    for (;;) {
+        p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
+        if (!p)
+            return 0;
+        size_t i = 0;
+        while (i < 7 && p + 1 + i < end && (p[1 + i] | 0x20) == word[i])
+            ++i;
+        if (i == 7)
+            break;
+        ++p;
     }
+    const char* first = static_cast<const char*>(memchr(piece, '"', length));
+    if (!first)
+        return 0;
+    const char* last = static_cast<const char*>(memrchr(piece, '"', length));
     // A lone quote encloses nothing; such a piece adds no name.
-    if (!directive || first == last)
+    if (last == first)
         return 0;
     size_t n = static_cast<size_t>(last - first - 1);
     for (size_t i = 0; i < n; ++i) {
@@ -72,8 +77,9 @@ int scan_source(const char* path, text_stream* list_file)
         if (!text_same_file(&source, list_file)) {
             // Only a piece with a '#' can hold "#include"; the reader passes
             // over the others without copying them.
-            while (text_read_piece_holding(&source, line_buffer, scan_piece_request, '#') > 0) {
-                int found = scan_piece(line_buffer, include_name);
+            size_t length;
+            while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, '#')) > 0) {
+                int found = scan_piece(line_buffer, length, include_name);
                 if (found) {
                     // The name is at most 252 bytes, so its blank fits behind it.
                     size_t n = static_cast<size_t>(found - 1);

@@ -15,12 +15,12 @@ enum { scan_line_size = 256, scan_piece_request = 255 };
 // the buffer is cut before the suffix. Always zero-terminated.
 void make_object_name(const char* path, char* object_name, size_t size);
 
-// Handles one piece (zero-terminated; a zero byte ends what is seen of it):
+// Handles one piece of length bytes (a zero byte ends what is seen of it):
 // when, lowercased, it holds "#include" and two double quotes, writes the
 // lowercased text between the first and the last quote into name (at least
 // scan_line_size bytes, zero-terminated) and returns its length plus 1;
 // else returns 0 and leaves name alone. The piece itself is not changed.
-int scan_piece(const char* piece, char* name);
+int scan_piece(const char* piece, size_t length, char* name);
 
 // Writes the entry of the source at path (zero-terminated) to the console
 // and to list_file, which stays open. The entry is always complete with its

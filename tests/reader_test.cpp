@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -110,6 +111,31 @@ TEST(reader, limit_is_the_buffer_size_less_one)
 {
     EXPECT_EQ(production_pieces("abcdef\n", 65536, false, '#', 4), (pieces{"abc", "def", "\n"}));
     EXPECT_EQ(production_pieces("ab#def\n", 65536, true, '#', 4), (pieces{"ab#"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(writer, line_ends_become_cr_lf_across_every_flush)
+{
+    // Long texts cross the write buffer at every offset of a CR LF pair.
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/out";
+    std::string text;
+    std::string expected;
+    for (int i = 0; text.size() < 50000; ++i) {
+        std::string part(static_cast<size_t>(i % 97), 'w');
+        text += part + "\n";
+        expected += part + "\r\n";
+    }
+    static text_stream out;
+    ASSERT_EQ(text_open_write(&out, path.c_str()), 1);
+    text_write(&out, text.c_str());
+    text_write_bytes(&out, "a\0b\n", 4);
+    EXPECT_EQ(text_close(&out), 1);
+    EXPECT_EQ(read_file(path), expected + std::string("a\0b\r\n", 5));
+    remove_tree(dir);
 }
 
 }  // namespace
