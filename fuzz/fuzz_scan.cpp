@@ -38,7 +38,8 @@ int memory_file(const char* name)
 
 void put(int fd, const std::string& bytes)
 {
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
         abort();
 }
 

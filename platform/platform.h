@@ -27,12 +27,12 @@ enum {
 // read only name and attribute, and leave the rest alone between calls,
 // since find_next continues from it.
 struct find_record {
-    void* dir;            // the open directory stream; null when no search is active
-    int error;            // errno of the failure behind find_failed, else 0
-    unsigned attr_mask;   // the mask the search was started with
-    char pattern[80];     // the pattern the search was started with, zero-terminated
-    unsigned char attribute;          // attr_directory for a directory, else 0
-    char name[plat_name_max + 1];     // the entry's name as it stands on disk, zero-terminated
+    void* dir;                     // the open directory stream; null when no search is active
+    int error;                     // errno of the failure behind find_failed, else 0
+    unsigned attr_mask;            // the mask the search was started with
+    char pattern[80];              // the pattern the search was started with, zero-terminated
+    unsigned char attribute;       // attr_directory for a directory, else 0
+    char name[plat_name_max + 1];  // the entry's name as it stands on disk, zero-terminated
 };
 
 // Makes record the area that the next find_first or find_next fills.
@@ -70,17 +70,17 @@ enum {
 };
 
 struct text_stream {
-    int fd;              // -1 when not open
-    int writing;         // 1 for a stream open for writing, 0 for reading
-    int error;           // errno of the first failed operation; 0 while all succeeded
-    int ended;           // reading: the text is over (end of file, Ctrl-Z or read error)
-    int at_end;          // reading: no more bytes are to be read into the buffer
-    int is_directory;    // the open file is a directory
+    int fd;                            // -1 when not open
+    int writing;                       // 1 for a stream open for writing, 0 for reading
+    int error;                         // errno of the first failed operation; 0 while all succeeded
+    int ended;                         // reading: the text is over (end of file, Ctrl-Z or read error)
+    int at_end;                        // reading: no more bytes are to be read into the buffer
+    int is_directory;                  // the open file is a directory
     unsigned long long device, inode;  // identity of the open file
-    unsigned long long size;      // reading: a regular file's size at open, 0 when unknown
-    unsigned long long consumed;  // reading: bytes read from the file so far
-    size_t chunk;        // bytes asked for per read call (tests shrink it)
-    size_t pos, len;     // reading: next unread byte and end of valid bytes; writing: len is the fill
+    unsigned long long size;           // reading: a regular file's size at open, 0 when unknown
+    unsigned long long consumed;       // reading: bytes read from the file so far
+    size_t chunk;                      // bytes asked for per read call (tests shrink it)
+    size_t pos, len;  // reading: next unread byte and end of valid bytes; writing: len is the fill
     unsigned char buffer[text_buffer_size + text_carry_size];
 };
 

@@ -272,7 +272,8 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
 size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t limit)
 {
     const void* line_end = memrchr(b + anchor, lf, t - anchor);
-    size_t from = line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - b) + 1 : anchor;
+    size_t from =
+        line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - b) + 1 : anchor;
     if (t - from < limit)
         return from;
     size_t start = from;
@@ -331,8 +332,9 @@ int wildcard_match(const char* pattern, const char* name)
     size_t name_ext = name_dot < name_len ? name_dot + 1 : name_len;
     // The extension is the short field that tells sources apart, so it
     // is tried first.
-    return match_field(pattern + pattern_ext, pattern_len - pattern_ext, name + name_ext, name_len - name_ext) &&
-           match_field(pattern, pattern_base, name, name_base);
+    return match_field(
+               pattern + pattern_ext, pattern_len - pattern_ext, name + name_ext, name_len - name_ext) &&
+        match_field(pattern, pattern_base, name, name_base);
 }
 
 void find_set_transfer(find_record* record)
@@ -547,6 +549,5 @@ void report_failure(const char* name, int error)
         n += len;
     }
     message[n++] = '\n';
-    while (write(2, message, n) < 0 && errno == EINTR) {
-    }
+    while (write(2, message, n) < 0 && errno == EINTR) { }
 }

@@ -27,7 +27,7 @@ protected:
     // The console and list bytes for the given C entries in directory order,
     // each looked up in lines by its source name.
     void expect_c_entries(const run_result& r, const std::vector<std::pair<std::string, std::string>>& lines,
-                          const std::string& list_name = "DEPENDS.LST")
+        const std::string& list_name = "DEPENDS.LST")
     {
         std::string console = "*.CPP\r\n*.C\r\n";
         std::string listed;
@@ -56,7 +56,7 @@ TEST_F(fault_test, entries_that_are_not_plain_files)
     ASSERT_EQ(mkdir(at("LIB.C").c_str(), 0755), 0);
     write_file(at("LIB.C/INNER.C"), "#include \"inner.h\"\n");
     int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     std::string sock_path = at("SOCK.C");
     ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
@@ -65,7 +65,8 @@ TEST_F(fault_test, entries_that_are_not_plain_files)
 
     run_result r = run_tool(dir, {});
     close(sock);
-    expect_c_entries(r, {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"}});
+    expect_c_entries(
+        r, {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"}});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -105,8 +106,8 @@ TEST_F(fault_test, list_file_and_console_both_failing)
     write_file(at("A.C"), "#include \"a.h\"\n");
     run_result r = run_tool(dir, {"-o", "/dev/full"}, stdout_to::dev_full);
     EXPECT_EQ(r.err,
-              "hdrscan: /dev/full: No space left on device\n"
-              "hdrscan: stdout: No space left on device\n");
+        "hdrscan: /dev/full: No space left on device\n"
+        "hdrscan: stdout: No space left on device\n");
     EXPECT_EQ(r.status, 1);
 }
 
@@ -147,7 +148,7 @@ TEST_F(fault_test, two_gigabyte_source)
     std::string head = "#include \"first.h\"\n";
     std::string tail = "\n#include \"last.h\"\n";
     ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    off_t end = (off_t{1} << 31) + static_cast<off_t>(head.size());
+    off_t end = (off_t {1} << 31) + static_cast<off_t>(head.size());
     ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
     close(fd);
     run_result r = run_tool(dir, {});

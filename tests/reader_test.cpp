@@ -34,19 +34,26 @@ std::vector<piece_case> piece_cases()
         {"second of two CRs is delivered", "a\r\r\nb", {"a\r\n", "b"}},
         {"CR CR CR LF keeps one CR and the LF", "a\r\r\r\n", {"a\r\n"}},
         {"CR at the very end", "ab\r", {"ab"}},
-        {"Ctrl-Z ends the text", "a\nb\x1a" "c\nd\n", {"a\n", "b"}},
-        {"Ctrl-Z after a dropped CR ends the text", "a\r\x1a" "b\n", {"a"}},
-        {"Ctrl-Z first", "\x1a" "abc\n", {}},
+        {"Ctrl-Z ends the text",
+            "a\nb\x1a"
+            "c\nd\n",
+            {"a\n", "b"}},
+        {"Ctrl-Z after a dropped CR ends the text",
+            "a\r\x1a"
+            "b\n",
+            {"a"}},
+        {"Ctrl-Z first",
+            "\x1a"
+            "abc\n",
+            {}},
         {"zero bytes are delivered", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}},
-        {"exactly 254 before LF gives an LF piece", repeat('x', 254) + "\n",
-         {repeat('x', 254), "\n"}},
+        {"exactly 254 before LF gives an LF piece", repeat('x', 254) + "\n", {repeat('x', 254), "\n"}},
         {"253 and LF fit one piece", repeat('x', 253) + "\n", {repeat('x', 253) + "\n"}},
-        {"300 characters in two pieces", repeat('y', 300) + "\n",
-         {repeat('y', 254), repeat('y', 46) + "\n"}},
+        {"300 characters in two pieces", repeat('y', 300) + "\n", {repeat('y', 254), repeat('y', 46) + "\n"}},
         {"dropped CRs do not count toward 254", repeat('z', 200) + "\r\r\r" + repeat('z', 60),
-         {repeat('z', 200) + "\r" + repeat('z', 53), repeat('z', 7)}},
+            {repeat('z', 200) + "\r" + repeat('z', 53), repeat('z', 7)}},
         {"CR-only lines become pieces of 254", repeat('q', 127) + "\r" + repeat('q', 127) + "\r" + "qq\r",
-         {repeat('q', 254), "qq"}},
+            {repeat('q', 254), "qq"}},
     };
 }
 
@@ -109,8 +116,8 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
 
 TEST(reader, limit_is_the_buffer_size_less_one)
 {
-    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, '#', 4), (pieces{"abc", "def", "\n"}));
-    EXPECT_EQ(production_pieces("ab#def\n", 65536, true, '#', 4), (pieces{"ab#"}));
+    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, '#', 4), (pieces {"abc", "def", "\n"}));
+    EXPECT_EQ(production_pieces("ab#def\n", 65536, true, '#', 4), (pieces {"ab#"}));
 }
 
 }  // namespace

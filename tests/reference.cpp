@@ -54,4 +54,3 @@ std::vector<std::string> reference_names(const std::string& bytes)
     }
     return names;
 }
-

@@ -12,9 +12,8 @@
 
 namespace {
 
-const std::string usage_text =
-    "HDRSCAN v0.1, make dependencies from quoted includes\r\n"
-    "  usage:  HDRSCAN [-o depfile]\r\n";
+const std::string usage_text = "HDRSCAN v0.1, make dependencies from quoted includes\r\n"
+                               "  usage:  HDRSCAN [-o depfile]\r\n";
 
 class run_test : public ::testing::Test {
 protected:
@@ -217,11 +216,11 @@ TEST(example, bundled_example_gives_its_list)
         write_file(dir + "/" + name, read_file(std::string(HDRSCAN_EXAMPLES) + "/" + name));
     run_result r = run_tool(dir, {});
     EXPECT_EQ(r.out,
-              "*.CPP\r\nmain.OBJ:\tconfig.h util.h \r\n"
-              "*.C\r\nutil.OBJ:\tutil.h \r\n");
+        "*.CPP\r\nmain.OBJ:\tconfig.h util.h \r\n"
+        "*.C\r\nutil.OBJ:\tutil.h \r\n");
     EXPECT_EQ(read_file(dir + "/DEPENDS.LST"),
-              "main.OBJ:\tconfig.h util.h \r\n\r\n"
-              "util.OBJ:\tutil.h \r\n\r\n");
+        "main.OBJ:\tconfig.h util.h \r\n\r\n"
+        "util.OBJ:\tutil.h \r\n\r\n");
     EXPECT_EQ(r.status, 0);
     remove_tree(dir);
 }

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,7 +121,7 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
     ASSERT_EQ(symlink("LOOP.C", "LOOP.C"), 0);
     int sock = socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(sock, 0);
-    sockaddr_un addr{};
+    sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
     std::string sock_path = dir + "/SOCK.C";
     ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
@@ -129,7 +129,7 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(sock);
     // Only the link to a real file stands for a plain file.
-    EXPECT_EQ(all("*.C"), (std::vector<std::string>{"LINKED.C"}));
+    EXPECT_EQ(all("*.C"), (std::vector<std::string> {"LINKED.C"}));
 }
 
 TEST_F(search_test, nothing_found_keeps_found_path)
@@ -150,7 +150,7 @@ TEST_F(search_test, long_names_are_given_whole)
 {
     std::string name = std::string(253, 'n') + ".C";
     write_file(name, "");
-    EXPECT_EQ(all("*.C"), (std::vector<std::string>{name}));
+    EXPECT_EQ(all("*.C"), (std::vector<std::string> {name}));
 }
 
 TEST_F(search_test, a_new_search_abandons_the_old_one)
@@ -159,7 +159,7 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     write_file("B.CPP", "");
     write_file("C.C", "");
     ASSERT_EQ(search_first("*.CPP"), 1);
-    EXPECT_EQ(all("*.C"), (std::vector<std::string>{"C.C"}));
+    EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
     std::string spec = "*." + std::string(80, 'C');
     EXPECT_EQ(search_first(spec.c_str()), 0);
     EXPECT_EQ(search_next(), 0);

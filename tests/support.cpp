@@ -86,8 +86,8 @@ std::vector<std::string> directory_order(const std::string& dir)
     return names;
 }
 
-run_result run_tool(const std::string& dir, const std::vector<std::string>& args, stdout_to out,
-                    bool as_nobody)
+run_result run_tool(
+    const std::string& dir, const std::vector<std::string>& args, stdout_to out, bool as_nobody)
 {
     run_result result;
     std::string capture_dir = make_temp_dir();
@@ -134,8 +134,8 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     return result;
 }
 
-std::vector<std::string> production_pieces(const std::string& bytes, size_t chunk, bool holding,
-                                           unsigned char key, size_t size)
+std::vector<std::string> production_pieces(
+    const std::string& bytes, size_t chunk, bool holding, unsigned char key, size_t size)
 {
     std::vector<std::string> pieces;
     // A memory file gives the reader a real descriptor without touching disk.

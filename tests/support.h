@@ -40,13 +40,13 @@ struct run_result {
 // With as_nobody, a run started as root drops to user 65534 first, so that
 // permission bits apply.
 run_result run_tool(const std::string& dir, const std::vector<std::string>& args,
-                    stdout_to out = stdout_to::file, bool as_nobody = false);
+    stdout_to out = stdout_to::file, bool as_nobody = false);
 
 // The pieces that the production reader yields for bytes, read through a
 // descriptor in reads of chunk bytes; with holding, only the pieces holding
 // key. A read error fails the calling test.
-std::vector<std::string> production_pieces(const std::string& bytes, size_t chunk, bool holding,
-                                           unsigned char key = '#', size_t size = 255);
+std::vector<std::string> production_pieces(
+    const std::string& bytes, size_t chunk, bool holding, unsigned char key = '#', size_t size = 255);
 
 // Console and list file bytes of scan_source run in-process on path,
 // with its result.
