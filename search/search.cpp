@@ -25,7 +25,7 @@ int search_first(const char* spec)
     find_set_transfer(&search_record);
     size_t n = strlen(spec);
     if (n >= sizeof search_spec) {
-        // A cut specification would match other names. The platform refuses
+        // A cut pattern would match other names. The platform refuses
         // the whole one, which ends any search under way and finds nothing.
         search_spec[0] = 0;
         return take_result(find_first(spec, attr_directory));

@@ -1,5 +1,5 @@
 // The source search: the entries of the current directory that match a
-// wildcard specification, one at a time, with one search under way at once.
+// wildcard pattern, one at a time, with one search under way at once.
 #ifndef HDRSCAN_SEARCH_H
 #define HDRSCAN_SEARCH_H
 
@@ -8,7 +8,7 @@
 // The find data area of the current search; only this module touches it.
 extern find_record search_record;
 
-// The specification of the current search, zero-terminated, at most 79 characters.
+// The pattern of the current search ("*.CPP"), zero-terminated, at most 79 characters.
 extern char search_spec[80];
 
 // The name of the entry found last, zero-terminated; empty until a search
