@@ -93,8 +93,17 @@ run_result run_tool(
     std::string capture_dir = make_temp_dir();
     std::string out_path = capture_dir + "/out";
     std::string err_path = capture_dir + "/err";
+    // User 65534 may not reach the build tree, so it runs a copy of the
+    // binary from a folder that everyone can enter.
+    std::string binary = HDRSCAN_BINARY;
+    if (as_nobody) {
+        chmod(capture_dir.c_str(), 0755);
+        binary = capture_dir + "/hdrscan";
+        write_file(binary, read_file(HDRSCAN_BINARY));
+        chmod(binary.c_str(), 0755);
+    }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(HDRSCAN_BINARY));
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
