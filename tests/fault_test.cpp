@@ -73,7 +73,8 @@ TEST_F(fault_test, entries_that_are_not_plain_files)
 
 TEST_F(fault_test, names_hard_for_strings_and_formats)
 {
-    std::string long_base(251, 'L');
+    // With ".C" the longest name the file system allows: 255 bytes.
+    std::string long_base(253, 'L');
     const std::vector<std::pair<std::string, std::string>> sources = {
         {long_base + ".C", long_base + ".OBJ:\tlong.h "},
         {"with blank.C", "with blank.OBJ:\tblank.h "},
