@@ -159,6 +159,7 @@ TEST_F(run_test, console_that_fails_leaves_the_list_complete)
     } cases[] = {
         {stdout_to::dev_full, "hdrscan: stdout: No space left on device\n"},
         {stdout_to::closed, "hdrscan: stdout: Bad file descriptor\n"},
+        {stdout_to::broken_pipe, "hdrscan: stdout: Broken pipe\n"},
     };
     for (const console_case& c : cases) {
         run_result r = run_tool(dir, {}, c.out);

@@ -103,6 +103,17 @@ TEST_F(scan_source_test, directory_is_an_empty_source)
     EXPECT_EQ(got.err, "");
 }
 
+TEST_F(scan_source_test, fifo_in_a_sources_place_does_not_block)
+{
+    // No writer ever opens it: a blocking open would wait forever.
+    std::string path = dir + "/PIPE.C";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    scan_capture got = capture_scan(path);
+    EXPECT_EQ(got.result, 1);
+    EXPECT_EQ(got.list, dir + "/PIPE.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.err, "");
+}
+
 TEST_F(scan_source_test, read_error_completes_the_entry_and_reports)
 {
     // Reading this process's memory at offset 0 opens fine and fails with EIO.

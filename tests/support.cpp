@@ -115,6 +115,14 @@ run_result run_tool(
         close(err_fd);
         if (out == stdout_to::closed) {
             close(1);
+        } else if (out == stdout_to::broken_pipe) {
+            // A pipe whose reader is gone, as after "hdrscan | head -c1".
+            int fds[2];
+            if (pipe(fds) != 0)
+                _exit(124);
+            close(fds[0]);
+            dup2(fds[1], 1);
+            close(fds[1]);
         } else {
             const char* target = out == stdout_to::dev_full ? "/dev/full" : out_path.c_str();
             int out_fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);

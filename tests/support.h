@@ -28,7 +28,7 @@ bool path_exists(const std::string& path);
 std::vector<std::string> directory_order(const std::string& dir);
 
 // How the tool's standard output is set up for a run.
-enum class stdout_to { file, dev_full, closed };
+enum class stdout_to { file, dev_full, closed, broken_pipe };
 
 struct run_result {
     int status = -1;  // exit status, or 128 + signal
