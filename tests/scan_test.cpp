@@ -93,25 +93,25 @@ TEST_F(scan_source_test, missing_source_completes_the_entry_and_reports)
     EXPECT_EQ(got.err, "hdrscan: " + path + ": No such file or directory\n");
 }
 
-TEST_F(scan_source_test, directory_is_an_empty_source)
+TEST_F(scan_source_test, directory_and_fifo_are_empty_sources)
 {
-    std::string path = dir + "/LIB.C";
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-    scan_capture got = capture_scan(path);
-    EXPECT_EQ(got.result, 1);
-    EXPECT_EQ(got.list, dir + "/LIB.OBJ:\t\r\n\r\n");
-    EXPECT_EQ(got.err, "");
-}
-
-TEST_F(scan_source_test, fifo_in_a_sources_place_does_not_block)
-{
-    // No writer ever opens it: a blocking open would wait forever.
-    std::string path = dir + "/PIPE.C";
-    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    scan_capture got = capture_scan(path);
-    EXPECT_EQ(got.result, 1);
-    EXPECT_EQ(got.list, dir + "/PIPE.OBJ:\t\r\n\r\n");
-    EXPECT_EQ(got.err, "");
+    // A FIFO that no writer ever opens: a blocking open would wait forever.
+    struct special_case {
+        const char* name;
+        const char* object;
+        int (*make)(const char* path);
+    } cases[] = {
+        {"LIB.C", "LIB.OBJ", [](const char* p) { return mkdir(p, 0755); }},
+        {"PIPE.C", "PIPE.OBJ", [](const char* p) { return mkfifo(p, 0644); }},
+    };
+    for (const special_case& c : cases) {
+        std::string path = dir + "/" + c.name;
+        ASSERT_EQ(c.make(path.c_str()), 0) << c.name;
+        scan_capture got = capture_scan(path);
+        EXPECT_EQ(got.result, 1) << c.name;
+        EXPECT_EQ(got.list, dir + "/" + c.object + ":\t\r\n\r\n") << c.name;
+        EXPECT_EQ(got.err, "") << c.name;
+    }
 }
 
 TEST_F(scan_source_test, read_error_completes_the_entry_and_reports)
