@@ -220,6 +220,19 @@ size_t find_line_event(const unsigned char* b, size_t from, size_t to)
     return to;
 }
 
+// Makes sure a byte stands at s->pos, reading more when the buffer is used
+// up. Returns 1 when one does, 0 at the end of the text (then s->ended is
+// set), -1 on a read error.
+int next_byte_ready(text_stream* s)
+{
+    if (s->pos < s->len)
+        return 1;
+    int got = fill(s, s->pos);
+    if (got == 0)
+        s->ended = 1;
+    return got;
+}
+
 // The exact reading of one piece from s->pos, which must be where a piece
 // starts (not right after a dropped CR). Plain bytes are copied a run at a
 // time; LF and CR are taken one by one.
@@ -227,15 +240,11 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
 {
     size_t n = 0;
     while (n < limit) {
-        if (s->pos == s->len) {
-            int got = fill(s, s->pos);
-            if (got < 0)
-                return end_text(s, piece);
-            if (got == 0) {
-                s->ended = 1;
-                break;
-            }
-        }
+        int ready = next_byte_ready(s);
+        if (ready < 0)
+            return end_text(s, piece);
+        if (ready == 0)
+            break;
         size_t span = s->len - s->pos < limit - n ? s->len - s->pos : limit - n;
         size_t stop = find_line_event(s->buffer, s->pos, s->pos + span);
         memcpy(piece + n, s->buffer + s->pos, stop - s->pos);
@@ -245,15 +254,12 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
             continue;
         unsigned char c = s->buffer[s->pos++];
         if (c == cr) {
-            if (s->pos == s->len) {
-                int got = fill(s, s->pos);
-                if (got < 0)
-                    return end_text(s, piece);
-                if (got == 0) {
-                    s->ended = 1;
-                    break;
-                }
-            }
+            // The byte after a dropped CR may still be in the file.
+            ready = next_byte_ready(s);
+            if (ready < 0)
+                return end_text(s, piece);
+            if (ready == 0)
+                break;
             c = s->buffer[s->pos++];
         }
         piece[n++] = static_cast<char>(c);
