@@ -16,6 +16,19 @@ int holds_option(const char* arg)
     return strstr(arg, "-o") || strstr(arg, "-O") || strstr(arg, "/o") || strstr(arg, "/O");
 }
 
+// Writes "*." and the extension into spec (size bytes), zero-terminated,
+// the extension cut to fit.
+void make_spec(const char* extension, char* spec, size_t size)
+{
+    size_t n = strlen(extension);
+    if (n > size - 3)
+        n = size - 3;
+    spec[0] = '*';
+    spec[1] = '.';
+    memcpy(spec + 2, extension, n);
+    spec[n + 2] = 0;
+}
+
 }  // namespace
 
 void print_usage(void)
@@ -35,14 +48,15 @@ int generate_list(int count, const char* const* extensions, const char* list_nam
     }
     int status = 0;
     char spec[128];
+    char next_spec[128];
     for (int i = 0; i < count; ++i) {
-        size_t n = strlen(extensions[i]);
-        if (n > sizeof spec - 3)
-            n = sizeof spec - 3;
-        spec[0] = '*';
-        spec[1] = '.';
-        memcpy(spec + 2, extensions[i], n);
-        spec[n + 2] = 0;
+        make_spec(extensions[i], spec, sizeof spec);
+        // The listing for this extension gathers the sources of the next one
+        // on the way, sparing a big directory its second listing.
+        if (i + 1 < count) {
+            make_spec(extensions[i + 1], next_spec, sizeof next_spec);
+            search_expect(next_spec);
+        }
         text_write(&console_stream, spec);
         text_write(&console_stream, "\n");
         if (search_first(spec)) {

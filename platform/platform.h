@@ -28,6 +28,8 @@ enum {
 // since find_next continues from it.
 struct find_record {
     void* dir;                     // the open directory stream; null when no search is active
+    int replaying;                 // 1 while the search is answered from a kept listing
+    size_t replay_pos;             // next entry of the kept listing while replaying
     int error;                     // errno of the failure behind find_failed, else 0
     unsigned attr_mask;            // the mask the search was started with
     char pattern[80];              // the pattern the search was started with, zero-terminated
@@ -48,6 +50,19 @@ int find_first(const char* spec, unsigned attr_mask);
 // Continues the search of the last find_first; same results. Without an
 // active search it returns find_no_more.
 int find_next(void);
+
+// Announces that a search for spec (at most 79 characters) with attr_mask
+// will follow the one the next find_first starts. That listing keeps the
+// entries matching spec, in their order, in a fixed area of find_keep_size
+// bytes; if it runs to its end and they fit, the announced find_first is
+// answered from them without listing the directory again. In any other case
+// that find_first lists the directory as usual. One announcement serves
+// one find_first.
+void find_expect(const char* spec, unsigned attr_mask);
+
+// Bytes of the area behind find_expect: each kept entry takes its name's
+// length plus two.
+enum { find_keep_size = 256 * 1024 };
 
 // Tells whether name matches the DOS wildcard pattern: both are split at
 // their last '.' into base and extension, each field is matched with '?'

@@ -64,6 +64,80 @@ void end_search(find_record* r)
     }
 }
 
+// The entries of one listing kept for the search announced by find_expect.
+// Listing a big directory costs the kernel far more than matching its names,
+// and the driver lists the same directory once per source extension.
+enum { keep_none, keep_armed, keep_gathering, keep_complete };
+
+struct kept_listing {
+    int state;           // keep_armed: the next find_first gathers; keep_complete: entries are whole
+    unsigned attr_mask;  // the announced search's attribute mask
+    char pattern[80];    // the announced search's pattern
+    size_t used;         // bytes of entries in use
+    unsigned char entries[find_keep_size];  // per entry: attribute byte, name, zero
+};
+
+kept_listing kept;
+
+// The type an entry stands for once links are followed: DT_REG, DT_DIR, or
+// anything else for entries that are never yielded.
+unsigned char entry_type(DIR* dir, const struct dirent* entry)
+{
+    unsigned char type = entry->d_type;
+    if (type == DT_LNK || type == DT_UNKNOWN) {
+        struct stat st;
+        // A dangling or looping link cannot be opened: like a system file,
+        // it is not yielded.
+        if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0)
+            return DT_UNKNOWN;
+        type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+    }
+    return type;
+}
+
+// Tells whether an entry of type is yielded under attr_mask, and with which
+// attribute. FIFOs, sockets and devices stand for DOS's system files;
+// opening a FIFO would block the run.
+int yielded_as(unsigned char type, unsigned attr_mask, unsigned char* attribute)
+{
+    if (type == DT_REG) {
+        *attribute = 0;
+        return 1;
+    }
+    if (type == DT_DIR && (attr_mask & attr_directory)) {
+        *attribute = attr_directory;
+        return 1;
+    }
+    return 0;
+}
+
+// Adds an entry to the kept listing; one that does not fit spoils it, since
+// a listing with gaps cannot stand in for a real one.
+void keep_entry(unsigned char attribute, const char* name, size_t length)
+{
+    if (length + 2 > sizeof kept.entries - kept.used) {
+        kept.state = keep_none;
+        return;
+    }
+    kept.entries[kept.used] = attribute;
+    memcpy(kept.entries + kept.used + 1, name, length + 1);
+    kept.used += length + 2;
+}
+
+int next_kept(find_record* r)
+{
+    if (r->replay_pos >= kept.used) {
+        r->replaying = 0;
+        return find_no_more;
+    }
+    const unsigned char* entry = kept.entries + r->replay_pos;
+    size_t n = strlen(reinterpret_cast<const char*>(entry + 1));
+    r->attribute = entry[0];
+    memcpy(r->name, entry + 1, n + 1);
+    r->replay_pos += n + 2;
+    return find_found;
+}
+
 int next_match(find_record* r)
 {
     DIR* dir = static_cast<DIR*>(r->dir);
@@ -76,9 +150,13 @@ int next_match(find_record* r)
             int error = errno;
             end_search(r);
             if (error) {
+                if (kept.state == keep_gathering)
+                    kept.state = keep_none;
                 r->error = error;
                 return find_failed;
             }
+            if (kept.state == keep_gathering)
+                kept.state = keep_complete;
             return find_no_more;
         }
         const char* name = entry->d_name;
@@ -88,31 +166,22 @@ int next_match(find_record* r)
             continue;
         // The name is tested before anything costs a system call, so a big
         // directory with few sources costs one readdir step per entry.
-        if (!wildcard_match(r->pattern, name))
+        int wanted = wildcard_match(r->pattern, name);
+        int keep = kept.state == keep_gathering && wildcard_match(kept.pattern, name);
+        if (!wanted && !keep)
             continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st;
-            // A dangling or looping link cannot be opened: like a system file,
-            // it is not yielded.
-            if (fstatat(dirfd(dir), name, &st, 0) != 0)
-                continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        if (type == DT_REG) {
-            r->attribute = 0;
-        } else if (type == DT_DIR && (r->attr_mask & attr_directory)) {
-            r->attribute = attr_directory;
-        } else {
-            // FIFOs, sockets and devices stand for DOS's system files; opening
-            // a FIFO would block the run.
-            continue;
-        }
         size_t n = strlen(name);
         if (n > plat_name_max)
             continue;
-        memcpy(r->name, name, n + 1);
-        return find_found;
+        unsigned char type = entry_type(dir, entry);
+        unsigned char attribute;
+        if (keep && yielded_as(type, kept.attr_mask, &attribute))
+            keep_entry(attribute, name, n);
+        if (wanted && yielded_as(type, r->attr_mask, &attribute)) {
+            r->attribute = attribute;
+            memcpy(r->name, name, n + 1);
+            return find_found;
+        }
     }
 }
 
@@ -352,24 +421,51 @@ int find_first(const char* spec, unsigned attr_mask)
 {
     find_record* r = transfer_record;
     end_search(r);
+    r->replaying = 0;
     r->error = 0;
+    // A listing still gathering was abandoned before its end and has missed
+    // entries; only a complete one may answer.
+    int announced = kept.state;
+    kept.state = keep_none;
     size_t n = strlen(spec);
     if (n >= sizeof r->pattern)
         return find_no_more;
     memcpy(r->pattern, spec, n + 1);
     r->attr_mask = attr_mask;
+    if (announced == keep_complete && attr_mask == kept.attr_mask && strcmp(spec, kept.pattern) == 0) {
+        r->replaying = 1;
+        r->replay_pos = 0;
+        return next_kept(r);
+    }
     DIR* dir = opendir(".");
     if (!dir) {
         r->error = errno;
         return find_failed;
     }
     r->dir = dir;
+    if (announced == keep_armed) {
+        kept.state = keep_gathering;
+        kept.used = 0;
+    }
     return next_match(r);
 }
 
 int find_next(void)
 {
-    return next_match(transfer_record);
+    find_record* r = transfer_record;
+    return r->replaying ? next_kept(r) : next_match(r);
+}
+
+void find_expect(const char* spec, unsigned attr_mask)
+{
+    size_t n = strlen(spec);
+    if (n >= sizeof kept.pattern) {
+        kept.state = keep_none;
+        return;
+    }
+    memcpy(kept.pattern, spec, n + 1);
+    kept.attr_mask = attr_mask;
+    kept.state = keep_armed;
 }
 
 void platform_startup(void)

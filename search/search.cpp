@@ -34,6 +34,11 @@ int search_first(const char* spec)
     return take_result(find_first(search_spec, attr_directory));
 }
 
+void search_expect(const char* spec)
+{
+    find_expect(spec, attr_directory);
+}
+
 int search_next(void)
 {
     // The transfer address is set again in case anything else used it

@@ -20,6 +20,11 @@ extern char found_path[plat_name_max + 1];
 // in found_path), 0 when none was; found_path then keeps what it held.
 int search_first(const char* spec);
 
+// Announces that the search after the next search_first will be for spec
+// (zero-terminated, at most 79 characters), so that one listing of the
+// directory can serve both. What the searches yield is the same either way.
+void search_expect(const char* spec);
+
 // Continues the search of the last search_first. Returns 1 when a further
 // entry was found (its name in found_path), 0 when none is left.
 int search_next(void);

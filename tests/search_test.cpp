@@ -165,4 +165,63 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     EXPECT_EQ(search_next(), 0);
 }
 
+struct announced_case {
+    const char* what;
+    bool first_runs_to_end;  // the "*.CPP" search is run until it ends
+    const char* announced;   // the pattern given to search_expect
+    int long_names;          // extra 240-character .C names, to overflow the kept area
+    bool kept;               // the "*.C" search is expected to be answered from the first listing
+};
+
+// Whether the second search came from the first listing or from a listing
+// of its own shows in a file made between the two: only a new listing sees
+// it. Either way the names must be exactly those of a real listing.
+TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
+{
+    const announced_case cases[] = {
+        {"kept", true, "*.C", 0, true},
+        {"first search abandoned", false, "*.C", 0, false},
+        {"other pattern announced", true, "*.H", 0, false},
+        {"too many names to keep", true, "*.C", 1100, false},
+    };
+    int n = 0;
+    for (const announced_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string sub = dir + "/case" + std::to_string(n++);
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        ASSERT_EQ(chdir(sub.c_str()), 0);
+        write_file("MAIN.CPP", "");
+        write_file("UTIL.C", "");
+        write_file("TWO.CPP", "");
+        write_file(".HIDDEN.C", "");
+        ASSERT_EQ(mkdir("LIB.C", 0755), 0);
+        ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
+        ASSERT_EQ(symlink("UTIL.C", "LINKED.C"), 0);
+        ASSERT_EQ(symlink("missing-target", "DANGLE.C"), 0);
+        for (int i = 0; i < c.long_names; ++i)
+            write_file(std::string(240, 'x') + std::to_string(i) + ".C", "");
+        std::vector<std::string> before = all("*.C");
+        ASSERT_EQ(before.size(), 3u + static_cast<size_t>(c.long_names));
+
+        search_expect(c.announced);
+        if (c.first_runs_to_end)
+            EXPECT_EQ(all("*.CPP").size(), 2u);
+        else
+            ASSERT_EQ(search_first("*.CPP"), 1);
+        write_file("LATE.C", "");
+        std::vector<std::string> second = all("*.C");
+        EXPECT_EQ(search_failure(), 0);
+        if (c.kept) {
+            EXPECT_EQ(second, before);
+        } else {
+            EXPECT_EQ(second, all("*.C"));
+            EXPECT_EQ(second.size(), before.size() + 1);
+        }
+        // An announcement serves one search only.
+        write_file("LATER.C", "");
+        EXPECT_EQ(all("*.C").size(), before.size() + 2);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+}
+
 }  // namespace
