@@ -75,7 +75,7 @@ std::vector<std::string> read_all(size_t chunk, bool holding)
     std::vector<std::string> pieces;
     char piece[scan_piece_request + 1];
     for (;;) {
-        size_t n = holding ? text_read_piece_holding(&stream, piece, scan_piece_request, '#')
+        size_t n = holding ? text_read_piece_holding(&stream, piece, scan_piece_request, "#include")
                            : text_read_piece(&stream, piece, scan_piece_request);
         if (n == 0)
             break;
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     expect(read_all(chunk, false) == pieces, "plain pieces");
     std::vector<std::string> holding;
     for (const std::string& p : pieces) {
-        if (p.find('#') != std::string::npos)
+        if (reference_holds(p, "#include"))
             holding.push_back(p);
     }
     expect(read_all(chunk, true) == holding, "filtered pieces");

@@ -135,9 +135,10 @@ void text_adopt_read(text_stream* s, int fd);
 size_t text_read_piece(text_stream* s, char* piece, size_t size);
 
 // Like text_read_piece, with the same piece boundaries, but passes over every
-// piece that does not hold the byte key and returns the next one that does.
-// key must not be LF, CR or Ctrl-Z.
-size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, unsigned char key);
+// piece that does not hold word and returns the next one that does. word is
+// zero-terminated: one byte other than LF, CR and Ctrl-Z, then ASCII letters
+// in lower case, which match in either case.
+size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const char* word);
 
 // Writes the zero-terminated text, each LF as CR LF. After a failure the
 // stream drops further writes and keeps the first errno in s->error.
@@ -145,6 +146,10 @@ void text_write(text_stream* s, const char* text);
 
 // Writes length bytes as text_write does, zero bytes included.
 void text_write_bytes(text_stream* s, const char* bytes, size_t length);
+
+// Writes length bytes that hold no LF, as they stand; the same as
+// text_write_bytes for such bytes, without looking for line ends.
+void text_write_plain(text_stream* s, const char* bytes, size_t length);
 
 // Writes out what is buffered. Returns 1 when every write so far reached
 // the file, else 0.

@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define HDRSCAN_AVX2_SEARCH 1
+#endif
 
 text_stream console_stream;
 
@@ -215,8 +219,6 @@ void init_stream(text_stream* s, int fd)
 
 // Moves the unread bytes from keep_from on to the front of the buffer and
 // reads more behind them. Indices into the buffer shift down by keep_from.
-// The first Ctrl-Z ends the text wherever it stands (after a dropped CR too),
-// so the buffer is cut there and no more is read: the readers never see one.
 // Returns 1 when bytes were added, 0 at the end of the text, -1 on a read
 // error (errno in s->error).
 int fill(text_stream* s, size_t keep_from)
@@ -233,18 +235,13 @@ int fill(text_stream* s, size_t keep_from)
     for (;;) {
         ssize_t got = read(s->fd, s->buffer + keep, want);
         if (got > 0) {
-            const void* z = memchr(s->buffer + keep, ctrl_z, static_cast<size_t>(got));
-            if (z) {
-                s->at_end = 1;
-                got = static_cast<const unsigned char*>(z) - (s->buffer + keep);
-            }
             s->len += static_cast<size_t>(got);
             // A regular file read to the size it had at open needs no
             // further read to learn that it is over.
             s->consumed += static_cast<unsigned long long>(got);
             if (s->size && s->consumed >= s->size)
                 s->at_end = 1;
-            return got > 0;
+            return 1;
         }
         if (got == 0) {
             s->at_end = 1;
@@ -266,16 +263,27 @@ size_t end_text(text_stream* s, char* piece)
     return 0;
 }
 
-// Index of the first LF or CR in [from, to); to when there is none.
+// The first Ctrl-Z ends the text wherever it stands (after a dropped CR
+// too). The readers find it in the same pass that looks for what they
+// stop at, and cut the buffer there; nothing more is read after it.
+void cut_at_ctrl_z(text_stream* s, size_t at)
+{
+    s->len = at;
+    s->at_end = 1;
+}
+
+// Index of the first LF, CR or Ctrl-Z in [from, to); to when there is none.
 size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 {
     size_t i = from;
 #if defined(__SSE2__)
     const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
     const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
+    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
     while (i + 16 <= to) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr));
+        __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)), _mm_cmpeq_epi8(v, v_z));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask)
             return i + static_cast<size_t>(__builtin_ctz(mask));
@@ -283,10 +291,101 @@ size_t find_line_event(const unsigned char* b, size_t from, size_t to)
     }
 #endif
     for (; i < to; ++i) {
-        if (b[i] == lf || b[i] == cr)
+        if (b[i] == lf || b[i] == cr || b[i] == ctrl_z)
             return i;
     }
     return to;
+}
+
+// Index of the first key or Ctrl-Z in [from, to); to when there is none.
+// This one pass over every byte of a source is most of the reading's work.
+size_t find_key_portable(const unsigned char* b, size_t from, size_t to, unsigned char key)
+{
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
+    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+    while (i + 32 <= to) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
+                            _mm_or_si128(_mm_cmpeq_epi8(a, v_key), _mm_cmpeq_epi8(a, v_z)))) |
+            static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, v_key), _mm_cmpeq_epi8(c, v_z))))
+                << 16;
+        if (mask)
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 32;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (b[i] == key || b[i] == ctrl_z)
+            return i;
+    }
+    return to;
+}
+
+#if defined(HDRSCAN_AVX2_SEARCH)
+__attribute__((target("avx2"))) size_t find_key_avx2(
+    const unsigned char* b, size_t from, size_t to, unsigned char key)
+{
+    size_t i = from;
+    const __m256i v_key = _mm256_set1_epi8(static_cast<char>(key));
+    const __m256i v_z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
+    // 128 bytes a step with one test for all of them: in source text the
+    // key is sparse, so the step that finds it is rare.
+    while (i + 128 <= to) {
+        const __m256i* p = reinterpret_cast<const __m256i*>(b + i);
+        __m256i v0 = _mm256_loadu_si256(p);
+        __m256i v1 = _mm256_loadu_si256(p + 1);
+        __m256i v2 = _mm256_loadu_si256(p + 2);
+        __m256i v3 = _mm256_loadu_si256(p + 3);
+        __m256i h0 = _mm256_or_si256(_mm256_cmpeq_epi8(v0, v_key), _mm256_cmpeq_epi8(v0, v_z));
+        __m256i h1 = _mm256_or_si256(_mm256_cmpeq_epi8(v1, v_key), _mm256_cmpeq_epi8(v1, v_z));
+        __m256i h2 = _mm256_or_si256(_mm256_cmpeq_epi8(v2, v_key), _mm256_cmpeq_epi8(v2, v_z));
+        __m256i h3 = _mm256_or_si256(_mm256_cmpeq_epi8(v3, v_key), _mm256_cmpeq_epi8(v3, v_z));
+        __m256i any = _mm256_or_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3));
+        if (!_mm256_testz_si256(any, any)) {
+            unsigned long long low = static_cast<unsigned>(_mm256_movemask_epi8(h0)) |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(h1))) << 32;
+            if (low)
+                return i + static_cast<size_t>(__builtin_ctzll(low));
+            unsigned long long high = static_cast<unsigned>(_mm256_movemask_epi8(h2)) |
+                static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(h3))) << 32;
+            return i + 64 + static_cast<size_t>(__builtin_ctzll(high));
+        }
+        i += 128;
+    }
+    while (i + 32 <= to) {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, v_key), _mm256_cmpeq_epi8(v, v_z))));
+        if (mask)
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 32;
+    }
+    for (; i < to; ++i) {
+        if (b[i] == key || b[i] == ctrl_z)
+            return i;
+    }
+    return to;
+}
+
+// -1 until the first search asks the processor, then 1 with AVX2, 0 without.
+int avx2_usable = -1;
+#endif
+
+size_t find_key(const unsigned char* b, size_t from, size_t to, unsigned char key)
+{
+#if defined(HDRSCAN_AVX2_SEARCH)
+    if (avx2_usable < 0) {
+        __builtin_cpu_init();
+        avx2_usable = __builtin_cpu_supports("avx2") ? 1 : 0;
+    }
+    if (avx2_usable)
+        return find_key_avx2(b, from, to, key);
+#endif
+    return find_key_portable(b, from, to, key);
 }
 
 // Makes sure a byte stands at s->pos, reading more when the buffer is used
@@ -321,7 +420,12 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
         s->pos = stop;
         if (n == limit || s->pos == s->len)
             continue;
-        unsigned char c = s->buffer[s->pos++];
+        unsigned char c = s->buffer[s->pos];
+        if (c == ctrl_z) {
+            cut_at_ctrl_z(s, s->pos);
+            continue;
+        }
+        ++s->pos;
         if (c == cr) {
             // The byte after a dropped CR may still be in the file.
             ready = next_byte_ready(s);
@@ -329,7 +433,12 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
                 return end_text(s, piece);
             if (ready == 0)
                 break;
-            c = s->buffer[s->pos++];
+            c = s->buffer[s->pos];
+            if (c == ctrl_z) {
+                cut_at_ctrl_z(s, s->pos);
+                continue;
+            }
+            ++s->pos;
         }
         piece[n++] = static_cast<char>(c);
         if (c == lf)
@@ -371,6 +480,123 @@ size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t li
             held = 0;
             start = pos;
         }
+    }
+}
+
+// What the bytes after a key in the buffer say about a word there.
+enum { word_absent, word_maybe, word_present };
+
+// A word of up to 8 bytes packed for comparing it with 8 buffer bytes at
+// once: the bytes as they must stand once the case bit of each letter is
+// forced on, and which bits take part.
+struct word_probe {
+    const char* word;  // the word the probe was made for; null before the first
+    uint64_t want;     // the word's bytes, letters in lower case
+    uint64_t fold;     // 0x20 in each letter's byte
+    uint64_t mask;     // 0xff in each byte of the word
+};
+
+word_probe probe;
+
+// Makes probe fit word (1 + count bytes, at most 8) unless it already does.
+void set_probe(const char* word, size_t count)
+{
+    if (probe.word == word)
+        return;
+    probe.want = 0;
+    probe.fold = 0;
+    probe.mask = 0;
+    for (size_t i = 0; i <= count; ++i) {
+        unsigned shift = static_cast<unsigned>(8 * i);
+        probe.want |= static_cast<uint64_t>(static_cast<unsigned char>(word[i])) << shift;
+        probe.mask |= static_cast<uint64_t>(0xff) << shift;
+        if (i > 0)
+            probe.fold |= static_cast<uint64_t>(0x20) << shift;
+    }
+    probe.word = word;
+}
+
+// Tells whether the bytes from at on in the buffer (valid up to len) are
+// the delivered letters of a word. A byte that differs in more than case
+// makes it word_absent at once; a CR (a dropped byte) or the end of the
+// buffer first makes it word_maybe, for the exact reader to decide.
+int word_at(const unsigned char* b, size_t at, size_t len, const char* letters, size_t count)
+{
+    // The key stands at at - 1; with 8 bytes from there in the buffer, one
+    // comparison decides. A CR never passes it, since a CR with the case
+    // bit on is no letter; so a failed comparison is a clear no unless a
+    // CR is among the letters.
+    if (probe.mask && at + 7 <= len) {
+        uint64_t x;
+        memcpy(&x, b + at - 1, sizeof x);
+        if (((x | probe.fold) & probe.mask) == probe.want)
+            return word_present;
+        // The zero-byte test over x ^ CR: a false hit only ever stands
+        // above a true one, so it never says maybe without a CR.
+        uint64_t y = (x ^ 0x0d0d0d0d0d0d0d0dull) & probe.mask;
+        uint64_t has_cr = (y - 0x0101010101010101ull) & ~y & probe.fold << 2;
+        return has_cr ? word_maybe : word_absent;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (at + i >= len || b[at + i] == cr)
+            return word_maybe;
+        if ((b[at + i] | 0x20) != static_cast<unsigned char>(letters[i]))
+            return word_absent;
+    }
+    return word_present;
+}
+
+// The common case of a piece holding a word, taken without the exact
+// reader: the word's key at at, its letters standing whole in the raw
+// bytes up to after, and the line from its start through its LF (a CR
+// right before the LF allowed) holding no other CR and fitting in one
+// piece. Such a line is the piece, byte for byte but the CR. Returns its
+// length with s->pos moved past it, or 0 to leave the case to the exact
+// reader. anchor is a piece start at or before at.
+size_t whole_line_piece(text_stream* s, size_t anchor, size_t at, size_t after, char* piece, size_t limit)
+{
+    const unsigned char* b = s->buffer;
+    size_t from = at;
+    if (at > anchor && b[at - 1] != lf) {
+        const void* line_end = memrchr(b + anchor, lf, at - anchor);
+        from = line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - b) + 1 : anchor;
+        if (at - from >= limit || find_line_event(b, from, at) != at)
+            return 0;
+    }
+    size_t bound = from + limit < s->len ? from + limit : s->len;
+    if (after >= bound)
+        return 0;
+    size_t e = find_line_event(b, after, bound);
+    size_t next;
+    if (e < bound && b[e] == lf)
+        next = e + 1;
+    else if (e < bound && b[e] == cr && e + 1 < s->len && b[e + 1] == lf)
+        next = e + 2;
+    else
+        return 0;
+    size_t n = e - from;
+    memcpy(piece, b + from, n);
+    piece[n++] = static_cast<char>(lf);
+    piece[n] = 0;
+    s->pos = next;
+    return n;
+}
+
+// Tells whether the piece (length bytes) holds key followed by the letters
+// in either case. Forcing the case bit on matches exactly the two cases of
+// a letter and nothing else.
+int holds_word(const char* piece, size_t length, unsigned char key, const char* letters, size_t count)
+{
+    const char* end = piece + length;
+    for (const char* p = piece;; ++p) {
+        p = static_cast<const char*>(memchr(p, key, static_cast<size_t>(end - p)));
+        if (!p)
+            return 0;
+        size_t i = 0;
+        while (i < count && p + 1 + i < end && (p[1 + i] | 0x20) == letters[i])
+            ++i;
+        if (i == count)
+            return 1;
     }
 }
 
@@ -532,22 +758,52 @@ size_t text_read_piece(text_stream* s, char* piece, size_t size)
     return read_piece_exact(s, piece, size - 1);
 }
 
-size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, unsigned char key)
+size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const char* word)
 {
     if (s->ended || s->fd < 0)
         return end_text(s, piece);
     const size_t limit = size - 1;
-    // Pieces without key are never looked at: a memchr finds the next key,
+    const unsigned char key = static_cast<unsigned char>(word[0]);
+    const char* letters = word + 1;
+    const size_t letter_count = strlen(letters);
+    if (letter_count < 8) {
+        set_probe(word, letter_count);
+    } else {
+        probe.word = nullptr;
+        probe.mask = 0;
+    }
+    // Pieces without key are never looked at: one pass finds the next key,
     // the piece around it is found from the nearest line start, and the
     // exact reader reads that piece alone.
     size_t anchor = s->pos;  // a piece start; nothing before it is needed again
     size_t scan = s->pos;    // where the search for key goes on
     for (;;) {
-        const void* hit = memchr(s->buffer + scan, key, s->len - scan);
-        if (hit) {
-            size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s->buffer);
+        size_t at = find_key(s->buffer, scan, s->len, key);
+        if (at < s->len && s->buffer[at] == ctrl_z) {
+            cut_at_ctrl_z(s, at);
+        } else if (at < s->len) {
+            scan = at + 1;
+            int found = word_at(s->buffer, at + 1, s->len, letters, letter_count);
+            if (found == word_absent)
+                continue;
+            if (found == word_present) {
+                size_t n = whole_line_piece(s, anchor, at, at + 1 + letter_count, piece, limit);
+                if (n)
+                    return n;
+            }
             s->pos = piece_start_of(s->buffer, anchor, at, limit);
-            return read_piece_exact(s, piece, limit);
+            size_t n = read_piece_exact(s, piece, limit);
+            if (n == 0)
+                return 0;
+            if (holds_word(piece, n, key, letters, letter_count))
+                return n;
+            // The word was cut by the end of the piece, or its letters
+            // came together only when a CR dropped out, in the next piece.
+            if (s->ended)
+                return end_text(s, piece);
+            anchor = s->pos;
+            scan = s->pos;
+            continue;
         }
         // Only the piece in progress at the end is kept across the refill.
         anchor = piece_start_of(s->buffer, anchor, s->len, limit);
@@ -598,6 +854,16 @@ void text_write_bytes(text_stream* s, const char* bytes, size_t length)
         s->len += n;
         bytes += n;
     }
+}
+
+void text_write_plain(text_stream* s, const char* bytes, size_t length)
+{
+    if (s->fd >= 0 && !s->error && length <= text_write_size - s->len) {
+        memcpy(s->buffer + s->len, bytes, length);
+        s->len += length;
+        return;
+    }
+    text_write_bytes(s, bytes, length);
 }
 
 int text_flush(text_stream* s)

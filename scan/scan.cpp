@@ -1,6 +1,11 @@
 #include "scan/scan.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 void make_object_name(const char* path, char* object_name, size_t size)
 {
@@ -14,57 +19,144 @@ void make_object_name(const char* path, char* object_name, size_t size)
     memcpy(object_name + keep, suffix, suffix_len + 1);
 }
 
+namespace {
+
+// The word a piece must hold, matched with the case bit of its letters
+// forced on, which matches exactly the upper and lower case letters of
+// "include" and nothing else.
+const char include_word[] = "include";
+
+// Tells whether "include" in either case follows the '#' at p, within end.
+int include_after(const char* p, const char* end)
+{
+    if (end - p >= 8) {
+        // All eight bytes at once: "#include" with the case bit forced on
+        // in the letters' bytes only.
+        uint64_t x;
+        memcpy(&x, p, sizeof x);
+        uint64_t want;
+        memcpy(&want, "#include", sizeof want);
+        return (x | 0x2020202020202000ull) == want;
+    }
+    size_t i = 0;
+    while (i < 7 && p + 1 + i < end && (p[1 + i] | 0x20) == include_word[i])
+        ++i;
+    return i == 7;
+}
+
+// Writes the n bytes at from into name, lowercased. With SSE2 it works
+// 16 bytes at a time and may read and write up to 15 bytes past n, so both
+// buffers must reach 16 bytes beyond a start that is below n.
+void copy_lowered(const char* from, size_t n, char* name)
+{
+    size_t i = 0;
+#if defined(__SSE2__)
+    // A byte is an upper-case letter when b - 'A' is below 26 unsigned; with
+    // the top bit flipped that becomes a signed comparison.
+    const __m128i shift = _mm_set1_epi8(static_cast<char>('A' + 128));
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(26 - 128));
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    for (; i < n; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        __m128i upper = _mm_cmplt_epi8(_mm_sub_epi8(v, shift), limit);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(name + i), _mm_add_epi8(v, _mm_and_si128(upper, case_bit)));
+    }
+#else
+    for (; i < n; ++i) {
+        char c = from[i];
+        name[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+#endif
+}
+
+#if defined(__SSE2__)
+
+#endif
+
+}  // namespace
+
 int scan_piece(const char* piece, size_t length, char* name)
 {
+    const char* first;
+    const char* last;
+    int holds = 0;
+#if defined(__SSE2__)
+    // One pass over the piece, 16 bytes at a time, finds the first zero
+    // byte (nothing after it is seen), every '#', and the first and last
+    // quote.
+    const size_t none = static_cast<size_t>(-1);
+    size_t first_at = none;
+    size_t last_at = none;
+    size_t seen = length;
+    for (size_t i = 0; i < seen; i += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
+        unsigned valid = seen - i >= 16 ? 0xffffu : (1u << (seen - i)) - 1;
+        unsigned zero =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & valid;
+        if (zero) {
+            seen = i + static_cast<size_t>(__builtin_ctz(zero));
+            valid = (1u << __builtin_ctz(zero)) - 1;
+        }
+        unsigned quote =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) & valid;
+        if (quote) {
+            if (first_at == none)
+                first_at = i + static_cast<size_t>(__builtin_ctz(quote));
+            last_at = i + 31 - static_cast<size_t>(__builtin_clz(quote));
+        }
+        unsigned hash =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')))) & valid;
+        for (; hash && !holds; hash &= hash - 1)
+            holds = include_after(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen);
+    }
+    // A zero byte in the block after a '#' is no letter, so the word test
+    // never reads a word through it.
+    if (!holds || first_at == none)
+        return 0;
+    first = piece + first_at;
+    last = piece + last_at;
+#else
     // Nothing after a zero byte is seen.
     const char* zero = static_cast<const char*>(memchr(piece, 0, length));
     if (zero)
         length = static_cast<size_t>(zero - piece);
-    // The piece counts when, lowercased, it holds "#include". Rather than
-    // lowercase all of it, each '#' is tried against the word with the case
-    // bit forced on, which matches exactly the upper and lower case letters
-    // of "include" and nothing else.
-    static const char word[] = "include";
     const char* end = piece + length;
-    const char* p = piece;
-    for (;;) {
+    for (const char* p = piece; !holds; ++p) {
         p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
         if (!p)
             return 0;
-        size_t i = 0;
-        while (i < 7 && p + 1 + i < end && (p[1 + i] | 0x20) == word[i])
-            ++i;
-        if (i == 7)
-            break;
-        ++p;
+        holds = include_after(p, end);
     }
-    const char* first = static_cast<const char*>(memchr(piece, '"', length));
+    first = static_cast<const char*>(memchr(piece, '"', length));
     if (!first)
         return 0;
-    const char* last = static_cast<const char*>(memrchr(piece, '"', length));
+    last = static_cast<const char*>(memrchr(piece, '"', length));
+#endif
     // A lone quote encloses nothing; such a piece adds no name.
     if (last == first)
         return 0;
     size_t n = static_cast<size_t>(last - first - 1);
-    for (size_t i = 0; i < n; ++i) {
-        char c = first[1 + i];
-        name[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    }
+    copy_lowered(first + 1, n, name);
     name[n] = 0;
     return static_cast<int>(n) + 1;
 }
 
 int scan_source(const char* path, text_stream* list_file)
 {
-    char line_buffer[scan_line_size];
-    char object_name[plat_path_max + 5];
+    // Zeroed once, so the whole-block reads of scan_piece never meet
+    // bytes that were not written.
+    char line_buffer[scan_piece_buffer] = {};
+    // Room for the object name and the ":\t" behind it.
+    char object_name[plat_path_max + 5 + 2];
     char include_name[scan_line_size];
 
-    make_object_name(path, object_name, sizeof object_name);
-    text_write(&console_stream, object_name);
-    text_write(&console_stream, ":\t");
-    text_write(list_file, object_name);
-    text_write(list_file, ":\t");
+    make_object_name(path, object_name, sizeof object_name - 2);
+    size_t head = strlen(object_name);
+    object_name[head++] = ':';
+    object_name[head++] = '\t';
+    text_write_bytes(&console_stream, object_name, head);
+    text_write_bytes(list_file, object_name, head);
 
     text_stream source;
     int opened = text_open_read(&source, path);
@@ -75,17 +167,19 @@ int scan_source(const char* path, text_stream* list_file)
         // The list file itself, matched by the search, is not read back
         // while it is being written: what it held would depend on buffering.
         if (!text_same_file(&source, list_file)) {
-            // Only a piece with a '#' can hold "#include"; the reader passes
-            // over the others without copying them.
+            // Only a piece that holds "#include" can name a header; the
+            // reader passes over the others without copying them.
             size_t length;
-            while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, '#')) > 0) {
+            while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, "#include")) >
+                0) {
                 int found = scan_piece(line_buffer, length, include_name);
                 if (found) {
-                    // The name is at most 252 bytes, so its blank fits behind it.
+                    // The name is at most 252 bytes, so its blank fits behind
+                    // it; it comes from inside one line, so it holds no LF.
                     size_t n = static_cast<size_t>(found - 1);
                     include_name[n] = ' ';
-                    text_write_bytes(&console_stream, include_name, n + 1);
-                    text_write_bytes(list_file, include_name, n + 1);
+                    text_write_plain(&console_stream, include_name, n + 1);
+                    text_write_plain(list_file, include_name, n + 1);
                 }
             }
             failure = source.error;

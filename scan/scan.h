@@ -8,18 +8,20 @@
 #include "platform/platform.h"
 
 // Size of the scanner's piece buffer; a read asks for one byte less.
-enum { scan_line_size = 256, scan_piece_request = 255 };
+// The buffer a piece is scanned in has room for 16-byte reads past its end.
+enum { scan_line_size = 256, scan_piece_request = 255, scan_piece_buffer = scan_line_size + 16 };
 
 // Writes into object_name (size bytes) the path through its last '.' followed
 // by "OBJ", or the path and ".OBJ" when it holds no '.'; a path too long for
 // the buffer is cut before the suffix. Always zero-terminated.
 void make_object_name(const char* path, char* object_name, size_t size);
 
-// Handles one piece of length bytes (a zero byte ends what is seen of it):
-// when, lowercased, it holds "#include" and two double quotes, writes the
-// lowercased text between the first and the last quote into name (at least
-// scan_line_size bytes, zero-terminated) and returns its length plus 1;
-// else returns 0 and leaves name alone. The piece itself is not changed.
+// Handles one piece of length bytes (at most scan_piece_request; a zero
+// byte ends what is seen of it) in a buffer of scan_piece_buffer bytes,
+// which may be read whole: when, lowercased, it holds "#include" and two double
+// quotes, writes the lowercased text between the first and the last quote
+// into name (at least scan_line_size bytes, zero-terminated) and returns
+// its length plus 1; else returns 0. The piece itself is not changed.
 int scan_piece(const char* piece, size_t length, char* name);
 
 // Writes the entry of the source at path (zero-terminated) to the console

@@ -71,21 +71,34 @@ TEST(reader, pieces_follow_the_text_rules)
     }
 }
 
+// The pieces of input that hold "#include".
+pieces including(const std::string& input)
+{
+    pieces wanted;
+    for (const std::string& p : reference_pieces(input)) {
+        if (reference_holds(p, "#include"))
+            wanted.push_back(p);
+    }
+    return wanted;
+}
+
 TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
 {
+    // The word at each place of a case shows where a filtered piece starts,
+    // and whether a piece boundary or a dropped CR inside it is honoured. A
+    // bare '#' and a word that differs only in its last letter must be
+    // passed over.
+    const char* const words[] = {"#include", "#InClUdE", "#inc\rlude", "#", "#includ"};
     for (const piece_case& c : piece_cases()) {
-        // '#' at each place of the case shows where a filtered piece starts.
-        for (size_t at = 0; at <= c.input.size(); ++at) {
-            std::string input = c.input;
-            input.insert(at, "#");
-            pieces wanted;
-            for (const std::string& p : reference_pieces(input)) {
-                if (p.find('#') != std::string::npos)
-                    wanted.push_back(p);
-            }
-            for (size_t chunk : chunks) {
-                ASSERT_EQ(production_pieces(input, chunk, true), wanted)
-                    << c.what << ", '#' at " << at << ", reads of " << chunk;
+        for (const char* word : words) {
+            for (size_t at = 0; at <= c.input.size(); ++at) {
+                std::string input = c.input;
+                input.insert(at, word);
+                pieces wanted = including(input);
+                for (size_t chunk : chunks) {
+                    ASSERT_EQ(production_pieces(input, chunk, true), wanted)
+                        << c.what << ", " << word << " at " << at << ", reads of " << chunk;
+                }
             }
         }
     }
@@ -103,11 +116,7 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
         input += (i % 3 == 0) ? "\r\n" : (i % 11 == 0) ? "\r\r\n" : "\n";
     }
     pieces all = reference_pieces(input);
-    pieces wanted;
-    for (const std::string& p : all) {
-        if (p.find('#') != std::string::npos)
-            wanted.push_back(p);
-    }
+    pieces wanted = including(input);
     for (size_t chunk : {size_t(997), size_t(4096), size_t(65536)}) {
         EXPECT_EQ(production_pieces(input, chunk, false), all) << "reads of " << chunk;
         EXPECT_EQ(production_pieces(input, chunk, true), wanted) << "reads of " << chunk;
@@ -116,8 +125,8 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
 
 TEST(reader, limit_is_the_buffer_size_less_one)
 {
-    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, '#', 4), (pieces {"abc", "def", "\n"}));
-    EXPECT_EQ(production_pieces("ab#def\n", 65536, true, '#', 4), (pieces {"ab#"}));
+    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, "#", 4), (pieces {"abc", "def", "\n"}));
+    EXPECT_EQ(production_pieces("ab#def\n", 65536, true, "#", 4), (pieces {"ab#"}));
 }
 
 }  // namespace

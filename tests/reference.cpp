@@ -34,6 +34,21 @@ std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit
     return pieces;
 }
 
+bool reference_holds(const std::string& piece, const std::string& word)
+{
+    std::string lowered = piece;
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    // The first byte must stand as it is, even where lowering changed it.
+    for (size_t at = lowered.find(word); at != std::string::npos; at = lowered.find(word, at + 1)) {
+        if (piece[at] == word[0])
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> reference_names(const std::string& bytes)
 {
     std::vector<std::string> names;

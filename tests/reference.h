@@ -13,6 +13,10 @@
 // Ctrl-Z ending the text, each piece ending after an LF or at limit bytes.
 std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit = 254);
 
+// Tells whether piece holds word: its first byte as it stands, then the
+// rest (lower-case letters) in either case.
+bool reference_holds(const std::string& piece, const std::string& word);
+
 // The include names of bytes: each piece cut at its first zero byte and
 // lowercased; one holding "#include" gives the text between its first and
 // last double quote, when those are two different quotes.

@@ -83,6 +83,31 @@ TEST_F(scan_source_test, names_and_entry_bytes)
     }
 }
 
+// The scanner works on whole blocks of bytes, so the directive, the quotes,
+// a zero byte and the end of the name fall at every offset within a block
+// and across block ends; each source must still give the reference names.
+TEST_F(scan_source_test, every_offset_gives_the_reference_names)
+{
+    std::string path = dir + "/SRC.CPP";
+    for (size_t pad = 0; pad < 34; ++pad) {
+        std::string lead(pad, ' ');
+        std::string source;
+        for (size_t n : {0, 1, 7, 15, 16, 17, 31, 32, 33, 100, 200, 240})
+            source += lead + "#Include \"" + std::string(n, 'N') + "\"\r\n";
+        for (size_t cut = 1; cut <= 8; ++cut) {
+            std::string word = "#include \"Z.h\"\n";
+            word.insert(cut, 1, '\0');
+            source += lead + word;
+        }
+        source += lead + std::string("\"q\" #include\0 \"w\"\n", 19);
+        source += lead + "#includ";
+        write_file(path, source);
+        scan_capture got = capture_scan(path);
+        EXPECT_EQ(got.list, entry_of(reference_names(source), (dir + "/SRC.OBJ").c_str()) + "\r\n\r\n")
+            << "lead of " << pad;
+    }
+}
+
 TEST_F(scan_source_test, missing_source_completes_the_entry_and_reports)
 {
     std::string path = dir + "/GONE.C";

@@ -152,7 +152,7 @@ run_result run_tool(
 }
 
 std::vector<std::string> production_pieces(
-    const std::string& bytes, size_t chunk, bool holding, unsigned char key, size_t size)
+    const std::string& bytes, size_t chunk, bool holding, const char* word, size_t size)
 {
     std::vector<std::string> pieces;
     // A memory file gives the reader a real descriptor without touching disk.
@@ -171,7 +171,7 @@ std::vector<std::string> production_pieces(
     stream.chunk = chunk;
     std::vector<char> piece(size + 1, 'x');
     for (;;) {
-        size_t n = holding ? text_read_piece_holding(&stream, piece.data(), size, key)
+        size_t n = holding ? text_read_piece_holding(&stream, piece.data(), size, word)
                            : text_read_piece(&stream, piece.data(), size);
         if (n == 0)
             break;

@@ -44,9 +44,9 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
 
 // The pieces that the production reader yields for bytes, read through a
 // descriptor in reads of chunk bytes; with holding, only the pieces holding
-// key. A read error fails the calling test.
+// word. A read error fails the calling test.
 std::vector<std::string> production_pieces(
-    const std::string& bytes, size_t chunk, bool holding, unsigned char key = '#', size_t size = 255);
+    const std::string& bytes, size_t chunk, bool holding, const char* word = "#include", size_t size = 255);
 
 // Console and list file bytes of scan_source run in-process on path,
 // with its result.
