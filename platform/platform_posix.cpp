@@ -11,10 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__SSE2__)
+// The vector paths can be switched off (HDRSCAN_SCALAR, HDRSCAN_NO_AVX2),
+// so the tests hold the plain code that other machines run to the same
+// results.
+#if defined(__SSE2__) && !defined(HDRSCAN_SCALAR)
+#define HDRSCAN_SSE2 1
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(HDRSCAN_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&             \
+    !defined(HDRSCAN_NO_AVX2)
 #include <immintrin.h>
 #define HDRSCAN_AVX2_SEARCH 1
 #endif
@@ -276,7 +281,7 @@ void cut_at_ctrl_z(text_stream* s, size_t at)
 size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 {
     size_t i = from;
-#if defined(__SSE2__)
+#if defined(HDRSCAN_SSE2)
     const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
     const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
     const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
@@ -302,7 +307,7 @@ size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 size_t find_key_portable(const unsigned char* b, size_t from, size_t to, unsigned char key)
 {
     size_t i = from;
-#if defined(__SSE2__)
+#if defined(HDRSCAN_SSE2)
     const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
     const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
     while (i + 32 <= to) {

@@ -3,7 +3,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#if defined(__SSE2__)
+// HDRSCAN_SCALAR switches the vector path off, so the tests hold the plain
+// code that other machines run to the same results.
+#if defined(__SSE2__) && !defined(HDRSCAN_SCALAR)
+#define HDRSCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -50,7 +53,7 @@ int include_after(const char* p, const char* end)
 void copy_lowered(const char* from, size_t n, char* name)
 {
     size_t i = 0;
-#if defined(__SSE2__)
+#if defined(HDRSCAN_SSE2)
     // A byte is an upper-case letter when b - 'A' is below 26 unsigned; with
     // the top bit flipped that becomes a signed comparison.
     const __m128i shift = _mm_set1_epi8(static_cast<char>('A' + 128));
@@ -70,7 +73,7 @@ void copy_lowered(const char* from, size_t n, char* name)
 #endif
 }
 
-#if defined(__SSE2__)
+#if defined(HDRSCAN_SSE2)
 
 #endif
 
@@ -81,7 +84,7 @@ int scan_piece(const char* piece, size_t length, char* name)
     const char* first;
     const char* last;
     int holds = 0;
-#if defined(__SSE2__)
+#if defined(HDRSCAN_SSE2)
     // One pass over the piece, 16 bytes at a time, finds the first zero
     // byte (nothing after it is seen), every '#', and the first and last
     // quote.
