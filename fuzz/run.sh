@@ -1,27 +1,29 @@
 #!/usr/bin/env bash
-# Builds the fuzzer with clang and runs it: fuzz/run.sh [SECONDS] [JOBS]
+# Builds the fuzzer with clang and runs it: fuzz/run.sh [SECONDS] [JOBS] [TARGET]
+# TARGET is fuzz_scan (the default), fuzz_scan_sse2 or fuzz_scan_scalar.
 # The corpus grows in build-fuzz/corpus; a failing input is kept in
 # build-fuzz/ as crash-*, and the script exits non-zero.
 set -euo pipefail
 seconds=${1:-60}
 jobs=${2:-$(nproc)}
+target=${3:-fuzz_scan}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-fuzz
 
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHDRSCAN_FUZZ=ON -DHDRSCAN_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzz_scan -j "$jobs" >/dev/null
+cmake --build "$build" --target "$target" -j "$jobs" >/dev/null
 python3 "$top/fuzz/make_seeds.py" "$build/seeds"
 mkdir -p "$build/corpus"
 cd "$build"
 status=0
-./fuzz/fuzz_scan -fork="$jobs" -max_total_time="$seconds" -max_len=4096 \
-  corpus seeds >fuzz.log 2>&1 || status=$?
+./fuzz/"$target" -fork="$jobs" -max_total_time="$seconds" -max_len=4096 \
+  corpus seeds >"$target.log" 2>&1 || status=$?
 # In fork mode each status line starts with the executions so far.
-grep -E '^#[0-9]+: cov' fuzz.log | tail -1 || true
+grep -E '^#[0-9]+: cov' "$target.log" | tail -1 || true
 if [ "$status" -ne 0 ]; then
-  grep -E 'mismatch|ERROR|SUMMARY|crash-' fuzz.log | head -20 || true
-  echo "fuzz: failed (exit $status), see $build/fuzz.log"
+  grep -E 'mismatch|ERROR|SUMMARY|crash-' "$target.log" | head -20 || true
+  echo "fuzz: failed (exit $status), see $build/$target.log"
   exit 1
 fi
-echo "fuzz: ${seconds}s on $jobs jobs, no failure"
+echo "fuzz: $target, ${seconds}s on $jobs jobs, no failure"

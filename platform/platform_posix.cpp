@@ -331,6 +331,8 @@ size_t find_key_portable(const unsigned char* b, size_t from, size_t to, unsigne
 }
 
 #if defined(HDRSCAN_AVX2_SEARCH)
+// find_key_portable for processors with AVX2; the build does not assume
+// them, so this one function is compiled for them alone.
 __attribute__((target("avx2"))) size_t find_key_avx2(
     const unsigned char* b, size_t from, size_t to, unsigned char key)
 {
@@ -380,6 +382,8 @@ __attribute__((target("avx2"))) size_t find_key_avx2(
 int avx2_usable = -1;
 #endif
 
+// Index of the first key or Ctrl-Z in [from, to), to when there is none,
+// with the widest vectors this processor has.
 size_t find_key(const unsigned char* b, size_t from, size_t to, unsigned char key)
 {
 #if defined(HDRSCAN_AVX2_SEARCH)
@@ -777,9 +781,11 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const c
         probe.word = nullptr;
         probe.mask = 0;
     }
-    // Pieces without key are never looked at: one pass finds the next key,
-    // the piece around it is found from the nearest line start, and the
-    // exact reader reads that piece alone.
+    // Pieces without the word are never copied: one pass finds the next
+    // key, the bytes behind it are compared with the word at once, a whole
+    // include line is taken as it stands, and only what is left (long
+    // lines, CRs inside, a line cut by the buffer's end) goes through the
+    // exact reader, from the piece start found from the nearest line start.
     size_t anchor = s->pos;  // a piece start; nothing before it is needed again
     size_t scan = s->pos;    // where the search for key goes on
     for (;;) {
