@@ -5,7 +5,7 @@
 
 Corpora are generated into a temporary folder (never into the repository).
 Each case warms up once, then runs the two commands alternately N times
-(default 7) and prints the two medians and their ratio. Timing is wall clock
+(default 11) and prints the two medians and their ratio. Timing is wall clock
 with a warm page cache; memory is the child's peak resident set (wait4).
 """
 import argparse
@@ -43,18 +43,20 @@ def run_once(argv, cwd):
 
 
 def peak_rss(peak, hdrscan, cwd):
-    """Peak resident KiB of hdrscan in cwd, the largest of 3 runs.
+    """Peak resident KiB of hdrscan in cwd, the median of 5 runs.
 
     Linux keeps a process's peak across exec, so a child forked from this
     Python would report Python's size; the static launcher forks with vfork
-    and is far smaller than hdrscan, so the figure is hdrscan's own.
+    and is far smaller than hdrscan, so the figure is hdrscan's own. The
+    launcher also fixes the address layout, which otherwise moves the
+    figure by up to about 200 KiB between identical runs.
     """
-    best = 0
-    for _ in range(3):
+    peaks = []
+    for _ in range(5):
         out = subprocess.run([peak, hdrscan], cwd=cwd, stdout=subprocess.PIPE, check=True).stdout.split()
         # The launcher's line is the last one; hdrscan's console comes before it.
-        best = max(best, int(out[-2]))
-    return best
+        peaks.append(int(out[-2]))
+    return statistics.median(peaks)
 
 
 def side_by_side(a, b, cwd_a, cwd_b, runs):
@@ -79,7 +81,7 @@ def line(name, label_a, ma, label_b, mb, note=""):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(TOP, "build"))
-    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--work")
     ap.add_argument("--keep", action="store_true", help="keep the corpora")
     args = ap.parse_args()

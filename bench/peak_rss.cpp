@@ -4,7 +4,13 @@
 // from the launcher's small address space. The second figure printed is the
 // launcher's own peak as the kernel counts it (which includes whatever
 // started the launcher).
+//
+// The child runs without address randomisation. The kernel maps file pages
+// in aligned 64 KiB windows around each fault, so where the C library
+// happens to land moves the peak by up to about 200 KiB from run to run;
+// with one fixed layout the figure shows what the program itself uses.
 #include <stdio.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +25,7 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &self);
     pid_t pid = vfork();
     if (pid == 0) {
+        personality(ADDR_NO_RANDOMIZE);
         execv(argv[1], argv + 1);
         _exit(127);
     }
