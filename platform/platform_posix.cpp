@@ -11,17 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The vector paths can be switched off (HDRSCAN_SCALAR, HDRSCAN_NO_AVX2),
-// so the tests hold the plain code that other machines run to the same
-// results.
+// The vector path can be switched off (HDRSCAN_SCALAR), so the tests hold
+// the plain code that other machines run to the same results.
 #if defined(__SSE2__) && !defined(HDRSCAN_SCALAR)
 #define HDRSCAN_SSE2 1
 #include <emmintrin.h>
-#endif
-#if defined(HDRSCAN_SSE2) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) &&             \
-    !defined(HDRSCAN_NO_AVX2)
-#include <immintrin.h>
-#define HDRSCAN_AVX2_SEARCH 1
 #endif
 
 text_stream console_stream;
@@ -224,6 +218,8 @@ void init_stream(text_stream* s, int fd)
 
 // Moves the unread bytes from keep_from on to the front of the buffer and
 // reads more behind them. Indices into the buffer shift down by keep_from.
+// The first Ctrl-Z ends the text wherever it stands (after a dropped CR too),
+// so the buffer is cut there and no more is read: the readers never see one.
 // Returns 1 when bytes were added, 0 at the end of the text, -1 on a read
 // error (errno in s->error).
 int fill(text_stream* s, size_t keep_from)
@@ -240,13 +236,18 @@ int fill(text_stream* s, size_t keep_from)
     for (;;) {
         ssize_t got = read(s->fd, s->buffer + keep, want);
         if (got > 0) {
-            s->len += static_cast<size_t>(got);
+            const void* z = memchr(s->buffer + keep, ctrl_z, static_cast<size_t>(got));
             // A regular file read to the size it had at open needs no
             // further read to learn that it is over.
             s->consumed += static_cast<unsigned long long>(got);
             if (s->size && s->consumed >= s->size)
                 s->at_end = 1;
-            return 1;
+            if (z) {
+                s->at_end = 1;
+                got = static_cast<const unsigned char*>(z) - (s->buffer + keep);
+            }
+            s->len += static_cast<size_t>(got);
+            return got > 0;
         }
         if (got == 0) {
             s->at_end = 1;
@@ -268,27 +269,16 @@ size_t end_text(text_stream* s, char* piece)
     return 0;
 }
 
-// The first Ctrl-Z ends the text wherever it stands (after a dropped CR
-// too). The readers find it in the same pass that looks for what they
-// stop at, and cut the buffer there; nothing more is read after it.
-void cut_at_ctrl_z(text_stream* s, size_t at)
-{
-    s->len = at;
-    s->at_end = 1;
-}
-
-// Index of the first LF, CR or Ctrl-Z in [from, to); to when there is none.
+// Index of the first LF or CR in [from, to); to when there is none.
 size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 {
     size_t i = from;
 #if defined(HDRSCAN_SSE2)
     const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
     const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
-    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
     while (i + 16 <= to) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)), _mm_cmpeq_epi8(v, v_z));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask)
             return i + static_cast<size_t>(__builtin_ctz(mask));
@@ -296,105 +286,10 @@ size_t find_line_event(const unsigned char* b, size_t from, size_t to)
     }
 #endif
     for (; i < to; ++i) {
-        if (b[i] == lf || b[i] == cr || b[i] == ctrl_z)
+        if (b[i] == lf || b[i] == cr)
             return i;
     }
     return to;
-}
-
-// Index of the first key or Ctrl-Z in [from, to); to when there is none.
-// This one pass over every byte of a source is most of the reading's work.
-size_t find_key_portable(const unsigned char* b, size_t from, size_t to, unsigned char key)
-{
-    size_t i = from;
-#if defined(HDRSCAN_SSE2)
-    const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
-    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
-    while (i + 32 <= to) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(
-                            _mm_or_si128(_mm_cmpeq_epi8(a, v_key), _mm_cmpeq_epi8(a, v_z)))) |
-            static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(c, v_key), _mm_cmpeq_epi8(c, v_z))))
-                << 16;
-        if (mask)
-            return i + static_cast<size_t>(__builtin_ctz(mask));
-        i += 32;
-    }
-#endif
-    for (; i < to; ++i) {
-        if (b[i] == key || b[i] == ctrl_z)
-            return i;
-    }
-    return to;
-}
-
-#if defined(HDRSCAN_AVX2_SEARCH)
-// find_key_portable for processors with AVX2; the build does not assume
-// them, so this one function is compiled for them alone.
-__attribute__((target("avx2"))) size_t find_key_avx2(
-    const unsigned char* b, size_t from, size_t to, unsigned char key)
-{
-    size_t i = from;
-    const __m256i v_key = _mm256_set1_epi8(static_cast<char>(key));
-    const __m256i v_z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
-    // 128 bytes a step with one test for all of them: in source text the
-    // key is sparse, so the step that finds it is rare.
-    while (i + 128 <= to) {
-        const __m256i* p = reinterpret_cast<const __m256i*>(b + i);
-        __m256i v0 = _mm256_loadu_si256(p);
-        __m256i v1 = _mm256_loadu_si256(p + 1);
-        __m256i v2 = _mm256_loadu_si256(p + 2);
-        __m256i v3 = _mm256_loadu_si256(p + 3);
-        __m256i h0 = _mm256_or_si256(_mm256_cmpeq_epi8(v0, v_key), _mm256_cmpeq_epi8(v0, v_z));
-        __m256i h1 = _mm256_or_si256(_mm256_cmpeq_epi8(v1, v_key), _mm256_cmpeq_epi8(v1, v_z));
-        __m256i h2 = _mm256_or_si256(_mm256_cmpeq_epi8(v2, v_key), _mm256_cmpeq_epi8(v2, v_z));
-        __m256i h3 = _mm256_or_si256(_mm256_cmpeq_epi8(v3, v_key), _mm256_cmpeq_epi8(v3, v_z));
-        __m256i any = _mm256_or_si256(_mm256_or_si256(h0, h1), _mm256_or_si256(h2, h3));
-        if (!_mm256_testz_si256(any, any)) {
-            unsigned long long low = static_cast<unsigned>(_mm256_movemask_epi8(h0)) |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(h1))) << 32;
-            if (low)
-                return i + static_cast<size_t>(__builtin_ctzll(low));
-            unsigned long long high = static_cast<unsigned>(_mm256_movemask_epi8(h2)) |
-                static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(h3))) << 32;
-            return i + 64 + static_cast<size_t>(__builtin_ctzll(high));
-        }
-        i += 128;
-    }
-    while (i + 32 <= to) {
-        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, v_key), _mm256_cmpeq_epi8(v, v_z))));
-        if (mask)
-            return i + static_cast<size_t>(__builtin_ctz(mask));
-        i += 32;
-    }
-    for (; i < to; ++i) {
-        if (b[i] == key || b[i] == ctrl_z)
-            return i;
-    }
-    return to;
-}
-
-// -1 until the first search asks the processor, then 1 with AVX2, 0 without.
-int avx2_usable = -1;
-#endif
-
-// Index of the first key or Ctrl-Z in [from, to), to when there is none,
-// with the widest vectors this processor has.
-size_t find_key(const unsigned char* b, size_t from, size_t to, unsigned char key)
-{
-#if defined(HDRSCAN_AVX2_SEARCH)
-    if (avx2_usable < 0) {
-        __builtin_cpu_init();
-        avx2_usable = __builtin_cpu_supports("avx2") ? 1 : 0;
-    }
-    if (avx2_usable)
-        return find_key_avx2(b, from, to, key);
-#endif
-    return find_key_portable(b, from, to, key);
 }
 
 // Makes sure a byte stands at s->pos, reading more when the buffer is used
@@ -429,12 +324,7 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
         s->pos = stop;
         if (n == limit || s->pos == s->len)
             continue;
-        unsigned char c = s->buffer[s->pos];
-        if (c == ctrl_z) {
-            cut_at_ctrl_z(s, s->pos);
-            continue;
-        }
-        ++s->pos;
+        unsigned char c = s->buffer[s->pos++];
         if (c == cr) {
             // The byte after a dropped CR may still be in the file.
             ready = next_byte_ready(s);
@@ -442,12 +332,7 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
                 return end_text(s, piece);
             if (ready == 0)
                 break;
-            c = s->buffer[s->pos];
-            if (c == ctrl_z) {
-                cut_at_ctrl_z(s, s->pos);
-                continue;
-            }
-            ++s->pos;
+            c = s->buffer[s->pos++];
         }
         piece[n++] = static_cast<char>(c);
         if (c == lf)
@@ -789,10 +674,9 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const c
     size_t anchor = s->pos;  // a piece start; nothing before it is needed again
     size_t scan = s->pos;    // where the search for key goes on
     for (;;) {
-        size_t at = find_key(s->buffer, scan, s->len, key);
-        if (at < s->len && s->buffer[at] == ctrl_z) {
-            cut_at_ctrl_z(s, at);
-        } else if (at < s->len) {
+        const void* hit = memchr(s->buffer + scan, key, s->len - scan);
+        if (hit) {
+            size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s->buffer);
             scan = at + 1;
             int found = word_at(s->buffer, at + 1, s->len, letters, letter_count);
             if (found == word_absent)
