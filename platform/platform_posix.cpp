@@ -692,8 +692,9 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const c
                 return 0;
             if (holds_word(piece, n, key, letters, letter_count))
                 return n;
-            // The word was cut by the end of the piece, or its letters
-            // came together only when a CR dropped out, in the next piece.
+            // The piece ends inside the word, or a CR among its letters
+            // was one that stays (right after a dropped CR); either way the
+            // search goes on after this piece.
             if (s->ended)
                 return end_text(s, piece);
             anchor = s->pos;
