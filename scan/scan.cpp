@@ -73,10 +73,6 @@ void copy_lowered(const char* from, size_t n, char* name)
 #endif
 }
 
-#if defined(HDRSCAN_SSE2)
-
-#endif
-
 }  // namespace
 
 int scan_piece(const char* piece, size_t length, char* name)
