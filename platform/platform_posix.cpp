@@ -349,6 +349,9 @@ size_t read_piece_exact(text_stream* s, char* piece, size_t limit)
 // counted, a run between two CRs at a time.
 size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t limit)
 {
+    // Most often t is the first byte of a line, and an LF just ended a piece.
+    if (t > anchor && b[t - 1] == lf)
+        return t;
     const void* line_end = memrchr(b + anchor, lf, t - anchor);
     size_t from =
         line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - b) + 1 : anchor;
@@ -384,18 +387,25 @@ enum { word_absent, word_maybe, word_present };
 // once: the bytes as they must stand once the case bit of each letter is
 // forced on, and which bits take part.
 struct word_probe {
-    const char* word;  // the word the probe was made for; null before the first
-    uint64_t want;     // the word's bytes, letters in lower case
-    uint64_t fold;     // 0x20 in each letter's byte
-    uint64_t mask;     // 0xff in each byte of the word
+    char word[9];   // the word the probe was made for, zero-terminated; empty for none
+    uint64_t want;  // the word's bytes, letters in lower case
+    uint64_t fold;  // 0x20 in each letter's byte
+    uint64_t mask;  // 0xff in each byte of the word
 };
 
 word_probe probe;
 
-// Makes probe fit word (1 + count bytes, at most 8) unless it already does.
+// Makes probe fit word (1 + count bytes) unless it already does. A word
+// longer than 8 bytes gets none (mask 0); word_at then compares bytewise.
 void set_probe(const char* word, size_t count)
 {
-    if (probe.word == word)
+    if (count >= 8) {
+        probe.word[0] = 0;
+        probe.mask = 0;
+        return;
+    }
+    // Compared by its bytes, terminator included, not by where it stands.
+    if (memcmp(probe.word, word, count + 2) == 0)
         return;
     probe.want = 0;
     probe.fold = 0;
@@ -407,7 +417,7 @@ void set_probe(const char* word, size_t count)
         if (i > 0)
             probe.fold |= static_cast<uint64_t>(0x20) << shift;
     }
-    probe.word = word;
+    memcpy(probe.word, word, count + 2);
 }
 
 // Tells whether the bytes from at on in the buffer (valid up to len) are
@@ -442,21 +452,16 @@ int word_at(const unsigned char* b, size_t at, size_t len, const char* letters, 
 
 // The common case of a piece holding a word, taken without the exact
 // reader: the word's key at at, its letters standing whole in the raw
-// bytes up to after, and the line from its start through its LF (a CR
-// right before the LF allowed) holding no other CR and fitting in one
-// piece. Such a line is the piece, byte for byte but the CR. Returns its
-// length with s->pos moved past it, or 0 to leave the case to the exact
-// reader. anchor is a piece start at or before at.
-size_t whole_line_piece(text_stream* s, size_t anchor, size_t at, size_t after, char* piece, size_t limit)
+// bytes up to after, and the bytes from the piece's start (from, found by
+// piece_start_of) through the next LF (a CR right before the LF allowed)
+// holding no other CR and fitting in one piece. Such bytes are the piece,
+// byte for byte but the CR. Returns its length with s->pos moved past it,
+// or 0 to leave the case to the exact reader.
+size_t whole_line_piece(text_stream* s, size_t from, size_t at, size_t after, char* piece, size_t limit)
 {
     const unsigned char* b = s->buffer;
-    size_t from = at;
-    if (at > anchor && b[at - 1] != lf) {
-        const void* line_end = memrchr(b + anchor, lf, at - anchor);
-        from = line_end ? static_cast<size_t>(static_cast<const unsigned char*>(line_end) - b) + 1 : anchor;
-        if (at - from >= limit || find_line_event(b, from, at) != at)
-            return 0;
-    }
+    if (find_line_event(b, from, at) != at)
+        return 0;
     size_t bound = from + limit < s->len ? from + limit : s->len;
     if (after >= bound)
         return 0;
@@ -660,12 +665,7 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const c
     const unsigned char key = static_cast<unsigned char>(word[0]);
     const char* letters = word + 1;
     const size_t letter_count = strlen(letters);
-    if (letter_count < 8) {
-        set_probe(word, letter_count);
-    } else {
-        probe.word = nullptr;
-        probe.mask = 0;
-    }
+    set_probe(word, letter_count);
     // Pieces without the word are never copied: one pass finds the next
     // key, the bytes behind it are compared with the word at once, a whole
     // include line is taken as it stands, and only what is left (long
@@ -681,12 +681,13 @@ size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const c
             int found = word_at(s->buffer, at + 1, s->len, letters, letter_count);
             if (found == word_absent)
                 continue;
+            size_t start = piece_start_of(s->buffer, anchor, at, limit);
             if (found == word_present) {
-                size_t n = whole_line_piece(s, anchor, at, at + 1 + letter_count, piece, limit);
+                size_t n = whole_line_piece(s, start, at, at + 1 + letter_count, piece, limit);
                 if (n)
                     return n;
             }
-            s->pos = piece_start_of(s->buffer, anchor, at, limit);
+            s->pos = start;
             size_t n = read_piece_exact(s, piece, limit);
             if (n == 0)
                 return 0;

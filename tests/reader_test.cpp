@@ -1,6 +1,7 @@
 // The text-mode reader: CR dropping, Ctrl-Z, and the piece boundaries of
 // both the plain and the filtering reader, across every refill boundary.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -121,6 +122,18 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
         EXPECT_EQ(production_pieces(input, chunk, false), all) << "reads of " << chunk;
         EXPECT_EQ(production_pieces(input, chunk, true), wanted) << "reads of " << chunk;
     }
+}
+
+// The word is the caller's text, not a fixed one: another word in the same
+// buffer must be matched as what it now says.
+TEST(reader, word_is_read_from_its_bytes)
+{
+    const std::string input = "#define X 1\n#include \"a.h\"\n";
+    char word[16];
+    strcpy(word, "#include");
+    EXPECT_EQ(production_pieces(input, 65536, true, word), (pieces {"#include \"a.h\"\n"}));
+    strcpy(word, "#define");
+    EXPECT_EQ(production_pieces(input, 65536, true, word), (pieces {"#define X 1\n"}));
 }
 
 TEST(reader, limit_is_the_buffer_size_less_one)
