@@ -111,12 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<std::string> pieces = reference_pieces(bytes);
     expect(read_all(chunk, false) == pieces, "plain pieces");
-    std::vector<std::string> holding;
-    for (const std::string& p : pieces) {
-        if (reference_holds(p, "#include"))
-            holding.push_back(p);
-    }
-    expect(read_all(chunk, true) == holding, "filtered pieces");
+    expect(read_all(chunk, true) == reference_pieces_holding(bytes, "#include"), "filtered pieces");
 
     // The whole entry, through the same calls the run makes.
     std::string source = fd_path(source_fd);

@@ -72,17 +72,6 @@ TEST(reader, pieces_follow_the_text_rules)
     }
 }
 
-// The pieces of input that hold "#include".
-pieces including(const std::string& input)
-{
-    pieces wanted;
-    for (const std::string& p : reference_pieces(input)) {
-        if (reference_holds(p, "#include"))
-            wanted.push_back(p);
-    }
-    return wanted;
-}
-
 TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
 {
     // The word at each place of a case shows where a filtered piece starts,
@@ -95,7 +84,7 @@ TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
             for (size_t at = 0; at <= c.input.size(); ++at) {
                 std::string input = c.input;
                 input.insert(at, word);
-                pieces wanted = including(input);
+                pieces wanted = reference_pieces_holding(input, "#include");
                 for (size_t chunk : chunks) {
                     ASSERT_EQ(production_pieces(input, chunk, true), wanted)
                         << c.what << ", " << word << " at " << at << ", reads of " << chunk;
@@ -117,7 +106,7 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
         input += (i % 3 == 0) ? "\r\n" : (i % 11 == 0) ? "\r\r\n" : "\n";
     }
     pieces all = reference_pieces(input);
-    pieces wanted = including(input);
+    pieces wanted = reference_pieces_holding(input, "#include");
     for (size_t chunk : {size_t(997), size_t(4096), size_t(65536)}) {
         EXPECT_EQ(production_pieces(input, chunk, false), all) << "reads of " << chunk;
         EXPECT_EQ(production_pieces(input, chunk, true), wanted) << "reads of " << chunk;
@@ -141,10 +130,6 @@ TEST(reader, limit_is_the_buffer_size_less_one)
     EXPECT_EQ(production_pieces("abcdef\n", 65536, false, "#", 4), (pieces {"abc", "def", "\n"}));
     EXPECT_EQ(production_pieces("ab#def\n", 65536, true, "#", 4), (pieces {"ab#"}));
 }
-
-}  // namespace
-
-namespace {
 
 TEST(writer, line_ends_become_cr_lf_across_every_flush)
 {

@@ -34,6 +34,9 @@ std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit
     return pieces;
 }
 
+namespace {
+
+// Tells whether piece holds word, as reference_pieces_holding describes.
 bool reference_holds(const std::string& piece, const std::string& word)
 {
     std::string lowered = piece;
@@ -47,6 +50,18 @@ bool reference_holds(const std::string& piece, const std::string& word)
             return true;
     }
     return false;
+}
+
+}  // namespace
+
+std::vector<std::string> reference_pieces_holding(const std::string& bytes, const std::string& word)
+{
+    std::vector<std::string> holding;
+    for (const std::string& p : reference_pieces(bytes)) {
+        if (reference_holds(p, word))
+            holding.push_back(p);
+    }
+    return holding;
 }
 
 std::vector<std::string> reference_names(const std::string& bytes)

@@ -13,9 +13,9 @@
 // Ctrl-Z ending the text, each piece ending after an LF or at limit bytes.
 std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit = 254);
 
-// Tells whether piece holds word: its first byte as it stands, then the
-// rest (lower-case letters) in either case.
-bool reference_holds(const std::string& piece, const std::string& word);
+// The pieces of bytes (as reference_pieces gives them) that hold word: its
+// first byte as it stands, then the rest (lower-case letters) in either case.
+std::vector<std::string> reference_pieces_holding(const std::string& bytes, const std::string& word);
 
 // The include names of bytes: each piece cut at its first zero byte and
 // lowercased; one holding "#include" gives the text between its first and
