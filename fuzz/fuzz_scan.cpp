@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text_close(&list_file);
     text_close(&console_stream);
     std::string line = source + ".OBJ:\t";
-    for (const std::string& name : reference_names(bytes))
+    for (const std::string& name : reference_names(bytes, plat_names_ignore_case))
         line += name + " ";
     expect(result == 1, "scan result");
     expect(take(console_fd) == line + "\r\n", "console entry");

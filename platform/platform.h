@@ -10,6 +10,15 @@
 // characters, without the terminating zero.
 enum { plat_name_max = 255, plat_path_max = 4095 };
 
+// Whether this system's file names ignore letter case. Where they do, the
+// include names of a list are lowercased, as DOS gives them; where they keep
+// it, a lowercased name would name a file that does not exist.
+#if defined(_WIN32) || defined(HDRSCAN_DOS)
+enum { plat_names_ignore_case = 1 };
+#else
+enum { plat_names_ignore_case = 0 };
+#endif
+
 // ---------------------------------------------------------------------------
 // Directory search, in the manner of DOS Find First / Find Next.
 
@@ -136,8 +145,9 @@ size_t text_read_piece(text_stream* s, char* piece, size_t size);
 
 // Like text_read_piece, with the same piece boundaries, but passes over every
 // piece that does not hold word and returns the next one that does. word is
-// zero-terminated: one byte other than LF, CR and Ctrl-Z, then ASCII letters
-// in lower case, which match in either case.
+// zero-terminated: one byte other than LF, CR, Ctrl-Z, blank and tab, then
+// ASCII letters in lower case, which match in either case; any blanks and
+// tabs may stand between that first byte and the letters, as in "# include".
 size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const char* word);
 
 // Writes the zero-terminated text, each LF as CR LF. After a failure the

@@ -426,6 +426,10 @@ void set_probe(const char* word, size_t count)
 // buffer first makes it word_maybe, for the exact reader to decide.
 int word_at(const unsigned char* b, size_t at, size_t len, const char* letters, size_t count)
 {
+    // Blanks and tabs may stand before the letters ("# include"); that form
+    // is rare, so the exact reader decides it.
+    if (at < len && (b[at] == ' ' || b[at] == '\t'))
+        return word_maybe;
     // The key stands at at - 1; with 8 bytes from there in the buffer, one
     // comparison decides. A CR never passes it, since a CR with the case
     // bit on is no letter; so a failed comparison is a clear no unless a
@@ -481,9 +485,9 @@ size_t whole_line_piece(text_stream* s, size_t from, size_t at, size_t after, ch
     return n;
 }
 
-// Tells whether the piece (length bytes) holds key followed by the letters
-// in either case. Forcing the case bit on matches exactly the two cases of
-// a letter and nothing else.
+// Tells whether the piece (length bytes) holds key, any blanks and tabs,
+// and the letters in either case. Forcing the case bit on matches exactly
+// the two cases of a letter and nothing else.
 int holds_word(const char* piece, size_t length, unsigned char key, const char* letters, size_t count)
 {
     const char* end = piece + length;
@@ -491,8 +495,11 @@ int holds_word(const char* piece, size_t length, unsigned char key, const char* 
         p = static_cast<const char*>(memchr(p, key, static_cast<size_t>(end - p)));
         if (!p)
             return 0;
+        const char* q = p + 1;
+        while (q < end && (*q == ' ' || *q == '\t'))
+            ++q;
         size_t i = 0;
-        while (i < count && p + 1 + i < end && (p[1 + i] | 0x20) == letters[i])
+        while (i < count && q + i < end && (q[i] | 0x20) == letters[i])
             ++i;
         if (i == count)
             return 1;

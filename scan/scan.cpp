@@ -24,13 +24,14 @@ void make_object_name(const char* path, char* object_name, size_t size)
 
 namespace {
 
-// The word a piece must hold, matched with the case bit of its letters
+// The letters of the directive after its '#', matched with the case bit
 // forced on, which matches exactly the upper and lower case letters of
 // "include" and nothing else.
 const char include_word[] = "include";
 
-// Tells whether "include" in either case follows the '#' at p, within end.
-int include_after(const char* p, const char* end)
+// Tells whether the '#' at p starts the directive within end: any blanks
+// and tabs, then "include" in either case.
+int directive_at(const char* p, const char* end)
 {
     if (end - p >= 8) {
         // All eight bytes at once: "#include" with the case bit forced on
@@ -39,10 +40,16 @@ int include_after(const char* p, const char* end)
         memcpy(&x, p, sizeof x);
         uint64_t want;
         memcpy(&want, "#include", sizeof want);
-        return (x | 0x2020202020202000ull) == want;
+        if ((x | 0x2020202020202000ull) == want)
+            return 1;
+        if (p[1] != ' ' && p[1] != '\t')
+            return 0;
     }
+    const char* q = p + 1;
+    while (q < end && (*q == ' ' || *q == '\t'))
+        ++q;
     size_t i = 0;
-    while (i < 7 && p + 1 + i < end && (p[1 + i] | 0x20) == include_word[i])
+    while (i < 7 && q + i < end && (q[i] | 0x20) == include_word[i])
         ++i;
     return i == 7;
 }
@@ -75,18 +82,17 @@ void copy_lowered(const char* from, size_t n, char* name)
 
 }  // namespace
 
-int scan_piece(const char* piece, size_t length, char* name)
+int scan_piece(const char* piece, size_t length, char* name, int fold_case)
 {
     const char* first;
-    const char* last;
+    const char* second;
     int holds = 0;
 #if defined(HDRSCAN_SSE2)
     // One pass over the piece, 16 bytes at a time, finds the first zero
-    // byte (nothing after it is seen), every '#', and the first and last
-    // quote.
+    // byte (nothing after it is seen), every '#', and the first two quotes.
     const size_t none = static_cast<size_t>(-1);
     size_t first_at = none;
-    size_t last_at = none;
+    size_t second_at = none;
     size_t seen = length;
     for (size_t i = 0; i < seen; i += 16) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
@@ -99,22 +105,25 @@ int scan_piece(const char* piece, size_t length, char* name)
         }
         unsigned quote =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) & valid;
-        if (quote) {
-            if (first_at == none)
+        if (quote && second_at == none) {
+            if (first_at == none) {
                 first_at = i + static_cast<size_t>(__builtin_ctz(quote));
-            last_at = i + 31 - static_cast<size_t>(__builtin_clz(quote));
+                quote &= quote - 1;
+            }
+            if (quote)
+                second_at = i + static_cast<size_t>(__builtin_ctz(quote));
         }
         unsigned hash =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')))) & valid;
         for (; hash && !holds; hash &= hash - 1)
-            holds = include_after(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen);
+            holds = directive_at(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen);
     }
-    // A zero byte in the block after a '#' is no letter, so the word test
-    // never reads a word through it.
-    if (!holds || first_at == none)
+    // A zero byte in the block after a '#' is neither a blank nor a letter,
+    // so the directive test never reads through it.
+    if (!holds || second_at == none)
         return 0;
     first = piece + first_at;
-    last = piece + last_at;
+    second = piece + second_at;
 #else
     // Nothing after a zero byte is seen.
     const char* zero = static_cast<const char*>(memchr(piece, 0, length));
@@ -125,18 +134,21 @@ int scan_piece(const char* piece, size_t length, char* name)
         p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
         if (!p)
             return 0;
-        holds = include_after(p, end);
+        holds = directive_at(p, end);
     }
     first = static_cast<const char*>(memchr(piece, '"', length));
     if (!first)
         return 0;
-    last = static_cast<const char*>(memrchr(piece, '"', length));
-#endif
     // A lone quote encloses nothing; such a piece adds no name.
-    if (last == first)
+    second = static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
+    if (!second)
         return 0;
-    size_t n = static_cast<size_t>(last - first - 1);
-    copy_lowered(first + 1, n, name);
+#endif
+    size_t n = static_cast<size_t>(second - first - 1);
+    if (fold_case)
+        copy_lowered(first + 1, n, name);
+    else
+        memcpy(name, first + 1, n);
     name[n] = 0;
     return static_cast<int>(n) + 1;
 }
@@ -171,7 +183,7 @@ int scan_source(const char* path, text_stream* list_file)
             size_t length;
             while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, "#include")) >
                 0) {
-                int found = scan_piece(line_buffer, length, include_name);
+                int found = scan_piece(line_buffer, length, include_name, plat_names_ignore_case);
                 if (found) {
                     // The name is at most 252 bytes, so its blank fits behind
                     // it; it comes from inside one line, so it holds no LF.

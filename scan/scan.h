@@ -18,11 +18,12 @@ void make_object_name(const char* path, char* object_name, size_t size);
 
 // Handles one piece of length bytes (at most scan_piece_request; a zero
 // byte ends what is seen of it) in a buffer of scan_piece_buffer bytes,
-// which may be read whole: when, lowercased, it holds "#include" and two double
-// quotes, writes the lowercased text between the first and the last quote
-// into name (at least scan_line_size bytes, zero-terminated) and returns
-// its length plus 1; else returns 0. The piece itself is not changed.
-int scan_piece(const char* piece, size_t length, char* name);
+// which may be read whole: when it holds the directive ('#', any blanks and
+// tabs, "include" in either case) and two double quotes, writes the text
+// from the first quote to the next one into name (at least scan_line_size
+// bytes, zero-terminated), lowercased when fold_case is 1, and returns its
+// length plus 1; else returns 0. The piece itself is not changed.
+int scan_piece(const char* piece, size_t length, char* name, int fold_case);
 
 // Writes the entry of the source at path (zero-terminated) to the console
 // and to list_file, which stays open. The entry is always complete with its

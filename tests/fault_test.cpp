@@ -84,7 +84,7 @@ TEST_F(fault_test, names_hard_for_strings_and_formats)
     write_file(at(sources[0].first), "#include \"long.h\"\n");
     write_file(at(sources[1].first), "#include \"blank.h\"\n");
     write_file(at(sources[2].first), "#include \"pct%d.h\"\n");
-    write_file(at(sources[3].first), "#include \"HIGH\xc9.h\"\n");
+    write_file(at(sources[3].first), "#include \"high\xc9.h\"\n");
     // Only an extension is a hidden name here.
     write_file(at(".C"), "#include \"hidden.h\"\n");
     run_result r = run_tool(dir, {});

@@ -2,7 +2,9 @@
 # Drives real GNU make over a copy of the bundled example: a first build
 # makes every object; after one header is touched, make -q says the build is
 # out of date and a rebuild remakes exactly the objects whose sources include
-# that header, and nothing else.
+# that header, and nothing else. Then the same for the makefile's recipes: a
+# mixed-case header, a header in another folder, a source with an upper-case
+# name, and listed headers that do not exist.
 #   make_test.sh HDRSCAN EXAMPLES_DIR
 set -euo pipefail
 hdrscan=$1
@@ -17,6 +19,7 @@ stamp() { stat -c %Y.%y "$1"; }
 # Everything is dated back a minute before a header is touched, so the
 # header is clearly newer than every object whatever the clock's grain.
 age_all() { touch -d "@$(( $(date +%s) - 60 ))" ./*; }
+age_all_in() { touch -d "@$(( $(date +%s) - 60 ))" "$1"/*; }
 
 make HDRSCAN="$hdrscan" >first.log 2>&1 || { cat first.log; fail "first build failed"; }
 for f in main.OBJ util.OBJ demo DEPENDS.LST; do
@@ -41,4 +44,41 @@ touch util.h
 make HDRSCAN="$hdrscan" >third.log 2>&1 || { cat third.log; fail "rebuild failed"; }
 [ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after util.h changed"
 [ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after util.h changed"
+
+# The recipes. Version.h keeps its capital (a lowercased name would be no
+# file here), shared.h lives in include/ and is found through vpath,
+# EXTRA.C is found by the makefile's source list as by hdrscan, and old.h,
+# named only in a comment of EXTRA.C, exists nowhere (so EXTRA.OBJ is
+# remade on every run).
+mkdir include
+printf '#define VERSION 2\n' >Version.h
+printf '#define SHARED 1\n' >include/shared.h
+printf '#include "Version.h"\n' >>main.cpp
+printf '#include "shared.h"\n' >>util.c
+printf '#include "util.h"\n// #include "old.h"\nint extra(void) { return twice(1); }\n' >EXTRA.C
+make HDRSCAN="$hdrscan" >fourth.log 2>&1 || { cat fourth.log; fail "build with the recipes failed"; }
+[ -f EXTRA.OBJ ] || fail "EXTRA.C was not built"
+grep -q 'Version.h' DEPENDS.LST || fail "the list lost the case of Version.h"
+
+age_all; age_all_in include
+main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
+touch Version.h
+make HDRSCAN="$hdrscan" >fifth.log 2>&1 || { cat fifth.log; fail "rebuild failed"; }
+[ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after Version.h changed"
+[ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include Version.h"
+
+age_all; age_all_in include
+main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
+touch include/shared.h
+make HDRSCAN="$hdrscan" >sixth.log 2>&1 || { cat sixth.log; fail "rebuild failed"; }
+[ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after include/shared.h changed"
+[ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.h"
+
+# A header deleted together with its include line: make must not stop on
+# the name the old list still gives.
+age_all; age_all_in include
+rm include/shared.h
+sed -i '/shared.h/d' util.c
+make HDRSCAN="$hdrscan" >seventh.log 2>&1 || { cat seventh.log; fail "build after deleting a header failed"; }
+grep -q 'shared.h' DEPENDS.LST && fail "the list still names the deleted shared.h"
 echo "make_test: ok"

@@ -78,7 +78,8 @@ TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
     // and whether a piece boundary or a dropped CR inside it is honoured. A
     // bare '#' and a word that differs only in its last letter must be
     // passed over.
-    const char* const words[] = {"#include", "#InClUdE", "#inc\rlude", "#", "#includ"};
+    const char* const words[] = {
+        "#include", "#InClUdE", "#inc\rlude", "#", "#includ", "# \tinclude", "#\r include", "#inc lude"};
     for (const piece_case& c : piece_cases()) {
         for (const char* word : words) {
             for (size_t at = 0; at <= c.input.size(); ++at) {

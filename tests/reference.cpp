@@ -36,17 +36,26 @@ std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit
 
 namespace {
 
-// Tells whether piece holds word, as reference_pieces_holding describes.
-bool reference_holds(const std::string& piece, const std::string& word)
+std::string lowered(std::string text)
 {
-    std::string lowered = piece;
-    for (char& c : lowered) {
+    for (char& c : text) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     }
-    // The first byte must stand as it is, even where lowering changed it.
-    for (size_t at = lowered.find(word); at != std::string::npos; at = lowered.find(word, at + 1)) {
-        if (piece[at] == word[0])
+    return text;
+}
+
+// Tells whether piece holds word as reference_pieces_holding describes.
+bool reference_holds(const std::string& piece, const std::string& word)
+{
+    std::string low = lowered(piece);
+    for (size_t at = 0; at < piece.size(); ++at) {
+        if (piece[at] != word[0])
+            continue;
+        size_t i = at + 1;
+        while (i < piece.size() && (piece[i] == ' ' || piece[i] == '\t'))
+            ++i;
+        if (low.compare(i, word.size() - 1, word, 1, std::string::npos) == 0)
             return true;
     }
     return false;
@@ -64,23 +73,22 @@ std::vector<std::string> reference_pieces_holding(const std::string& bytes, cons
     return holding;
 }
 
-std::vector<std::string> reference_names(const std::string& bytes)
+std::vector<std::string> reference_names(const std::string& bytes, bool fold_case)
 {
     std::vector<std::string> names;
     for (std::string piece : reference_pieces(bytes)) {
         // What follows a zero byte is not seen.
         piece = piece.substr(0, piece.find('\0'));
-        for (char& c : piece) {
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        }
-        if (piece.find("#include") == std::string::npos)
+        if (!reference_holds(piece, "#include"))
             continue;
         size_t first = piece.find('"');
-        size_t last = piece.rfind('"');
-        if (first == std::string::npos || first == last)
+        if (first == std::string::npos)
             continue;
-        names.push_back(piece.substr(first + 1, last - first - 1));
+        size_t second = piece.find('"', first + 1);
+        if (second == std::string::npos)
+            continue;
+        std::string name = piece.substr(first + 1, second - first - 1);
+        names.push_back(fold_case ? lowered(name) : name);
     }
     return names;
 }

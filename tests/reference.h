@@ -14,12 +14,14 @@
 std::vector<std::string> reference_pieces(const std::string& bytes, size_t limit = 254);
 
 // The pieces of bytes (as reference_pieces gives them) that hold word: its
-// first byte as it stands, then the rest (lower-case letters) in either case.
+// first byte as it stands, any blanks and tabs, then the rest (lower-case
+// letters) in either case.
 std::vector<std::string> reference_pieces_holding(const std::string& bytes, const std::string& word);
 
-// The include names of bytes: each piece cut at its first zero byte and
-// lowercased; one holding "#include" gives the text between its first and
-// last double quote, when those are two different quotes.
-std::vector<std::string> reference_names(const std::string& bytes);
+// The include names of bytes: each piece cut at its first zero byte; one
+// holding "#include" (blanks and tabs allowed after the '#', the letters in
+// either case) gives the text between its first double quote and the next
+// one, lowercased with fold_case.
+std::vector<std::string> reference_names(const std::string& bytes, bool fold_case);
 
 #endif

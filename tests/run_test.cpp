@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -46,8 +47,11 @@ TEST_F(run_test, worked_example)
         "// #include \"old.h\"\r\nint main(void);\r\n");
     put("UTIL.C", "#include \"util.h\"\r\n");
     put("EMPTY.C", "int empty;\r\n");
-    std::string console = "*.CPP\r\nMAIN.OBJ:\tutil.h config.h old.h \r\n*.C\r\n";
-    std::string listed = "MAIN.OBJ:\tutil.h config.h old.h \r\n\r\n";
+    // Where file names keep their case, so do the include names.
+    std::string main_entry = plat_names_ignore_case ? "MAIN.OBJ:\tutil.h config.h old.h \r\n"
+                                                    : "MAIN.OBJ:\tUtil.h CONFIG.H old.h \r\n";
+    std::string console = "*.CPP\r\n" + main_entry + "*.C\r\n";
+    std::string listed = main_entry + "\r\n";
     for (const std::string& c : ordered({"UTIL.C", "EMPTY.C"})) {
         std::string line = c == "UTIL.C" ? "UTIL.OBJ:\tutil.h \r\n" : "EMPTY.OBJ:\t\r\n";
         console += line;
@@ -208,8 +212,9 @@ TEST_F(run_test, lower_case_names_keep_their_case)
 {
     put("main.cpp", "#include \"X.H\"\n");
     run_result r = run_tool(dir, {});
-    EXPECT_EQ(r.out, "*.CPP\r\nmain.OBJ:\tx.h \r\n*.C\r\n");
-    EXPECT_EQ(list(), "main.OBJ:\tx.h \r\n\r\n");
+    std::string entry = plat_names_ignore_case ? "main.OBJ:\tx.h \r\n" : "main.OBJ:\tX.H \r\n";
+    EXPECT_EQ(r.out, "*.CPP\r\n" + entry + "*.C\r\n");
+    EXPECT_EQ(list(), entry + "\r\n");
 }
 
 TEST(example, bundled_example_gives_its_list)

@@ -1,6 +1,7 @@
 // The include scanner: which pieces give names, the entry bytes, the object
 // name, and sources that are not plain readable files.
 #include <gtest/gtest.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -13,44 +14,74 @@ namespace {
 
 using names = std::vector<std::string>;
 
+// The names a source gives where file names keep their case (kept) and
+// where they ignore it (lowered); only the letters 'A' to 'Z' differ.
 struct name_case {
     const char* what;
     std::string source;
-    names expected;
+    names kept;
+    names lowered;
 };
 
 std::vector<name_case> name_cases()
 {
     std::string long_line = "#include " + std::string(250, ' ') + "\"late.h\"\n";
     std::string split_directive = std::string(250, ' ') + "#include \"cut.h\"\n";
+    std::string split_blanks = std::string(245, ' ') + "#" + std::string(20, ' ') + "include \"cut.h\"\n";
     return {
-        {"angle include gives nothing", "#include <stdio.h>\n", {}},
-        {"quoted include", "#include \"a.h\"\n", {"a.h"}},
-        {"capitals are lowercased", "#INCLUDE \"CONFIG.H\"\r\n", {"config.h"}},
-        {"mixed case", "#InClUdE \"Mixed.H\"\n", {"mixed.h"}},
-        {"behind a line comment", "// #include \"old.h\"\n", {"old.h"}},
-        {"inside a block comment", "/* #include \"blk.h\" */\n", {"blk.h"}},
-        {"after other text", "x = 1; #include \"mid.h\"\n", {"mid.h"}},
-        {"blank between # and include", "# include \"no.h\"\n", {}},
-        {"longer word qualifies", "#includes \"yes.h\"\n", {"yes.h"}},
-        {"first to last quote, inner quotes kept", "#include \"a.h\" /* \"b.h\" */\n", {"a.h\" /* \"b.h"}},
-        {"quote before the directive counts", "\"x\" #include y\"\n", {"x\" #include y"}},
-        {"adjacent quotes give an empty name", "#include \"\"\n", {""}},
-        {"a lone quote gives nothing", "#include \"open.h\n", {}},
+        {"angle include gives nothing", "#include <stdio.h>\n", {}, {}},
+        {"quoted include", "#include \"a.h\"\n", {"a.h"}, {"a.h"}},
+        {"capitals", "#INCLUDE \"CONFIG.H\"\r\n", {"CONFIG.H"}, {"config.h"}},
+        {"mixed case", "#InClUdE \"cJSON.h\"\n", {"cJSON.h"}, {"cjson.h"}},
+        {"behind a line comment", "// #include \"old.h\"\n", {"old.h"}, {"old.h"}},
+        {"inside a block comment", "/* #include \"blk.h\" */\n", {"blk.h"}, {"blk.h"}},
+        {"after other text", "x = 1; #include \"mid.h\"\n", {"mid.h"}, {"mid.h"}},
+        {"blank between # and include", "# include \"b.h\"\n", {"b.h"}, {"b.h"}},
+        {"tab between # and include", "#\tinclude \"t.h\"\n", {"t.h"}, {"t.h"}},
+        {"nested blanks and tabs", "  #  \t include\t\"n.h\"\n", {"n.h"}, {"n.h"}},
+        {"dropped CR among the blanks", "# \r include \"c.h\"\r\n", {"c.h"}, {"c.h"}},
+        {"blank inside the word is no directive", "#inc lude \"no.h\"\n", {}, {}},
+        {"blanks carry include past the piece end", split_blanks, {}, {}},
+        {"longer word qualifies", "#includes \"yes.h\"\n", {"yes.h"}, {"yes.h"}},
+        {"name ends at the next quote", "#include \"config.h\" /* see \"notes\" */\n", {"config.h"},
+            {"config.h"}},
+        {"quote before the directive counts", "\"x\" #include y\"\n", {"x"}, {"x"}},
+        {"adjacent quotes give an empty name", "#include \"\"\n", {""}, {""}},
+        {"a lone quote gives nothing", "#include \"open.h\n", {}, {}},
+        {"blanks around the name's quotes", "#include  \t \"sp.h\"  \n", {"sp.h"}, {"sp.h"}},
         {"repeats are kept in order", "#include \"b.h\"\n#include \"a.h\"\n#include \"b.h\"\n",
-            {"b.h", "a.h", "b.h"}},
-        {"quotes past the first 254 bytes are lost", long_line, {}},
-        {"directive split by the 254 boundary", split_directive, {}},
-        {"zero byte hides the rest", std::string("\0#include \"z.h\"\n", 16), {}},
-        {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}},
-        {"Ctrl-Z ends the source", "#include \"a.h\"\n\x1a#include \"b.h\"\n", {"a.h"}},
-        {"Ctrl-Z inside a line", "#include \"a.h\"\x1a\"\n", {"a.h"}},
-        {"CR-only lines read as one long line", "#include \"a.h\"\r#include \"b.h\"\r",
-            {"a.h\"#include \"b.h"}},
-        {"blank and percent kept", "#include \"my file%s.h\"\n", {"my file%s.h"}},
-        {"bytes above 127 unchanged", "#include \"\xc4\xd6.h\"\n", {"\xc4\xd6.h"}},
-        {"no final line end", "#include \"end.h\"", {"end.h"}},
+            {"b.h", "a.h", "b.h"}, {"b.h", "a.h", "b.h"}},
+        {"quotes past the first 254 bytes are lost", long_line, {}, {}},
+        {"directive split by the 254 boundary", split_directive, {}, {}},
+        {"zero byte hides the rest", std::string("\0#include \"z.h\"\n", 16), {}, {}},
+        {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}, {"z.h"}},
+        {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 39),
+            {"s.h"}, {"s.h"}},
+        {"Ctrl-Z ends the source", "#include \"a.h\"\n\x1a#include \"b.h\"\n", {"a.h"}, {"a.h"}},
+        {"Ctrl-Z inside a line", "#include \"a.h\"\x1a\"\n", {"a.h"}, {"a.h"}},
+        {"CR-only lines read as one long line", "#include \"a.h\"\r#include \"b.h\"\r", {"a.h"}, {"a.h"}},
+        {"blank and percent kept", "#include \"my file%s.h\"\n", {"my file%s.h"}, {"my file%s.h"}},
+        {"bytes above 127 unchanged", "#include \"\xc4\xd6.h\"\n", {"\xc4\xd6.h"}, {"\xc4\xd6.h"}},
+        {"capitals and their neighbours", "#include \"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[`az{\"\n",
+            {"@ABCDEFGHIJKLMNOPQRSTUVWXYZ[`az{"}, {"@abcdefghijklmnopqrstuvwxyz[`az{"}},
+        {"no final line end", "#include \"end.h\"", {"end.h"}, {"end.h"}},
     };
+}
+
+// The names scan_piece gives for the pieces of source, with or without
+// lowering.
+names piece_names(const std::string& source, int fold_case)
+{
+    names found;
+    for (const std::string& p : reference_pieces(source)) {
+        char piece[scan_piece_buffer] = {};
+        char name[scan_line_size];
+        memcpy(piece, p.data(), p.size());
+        int n = scan_piece(piece, p.size(), name, fold_case);
+        if (n)
+            found.emplace_back(name, static_cast<size_t>(n - 1));
+    }
+    return found;
 }
 
 std::string entry_of(const names& found, const char* object)
@@ -74,12 +105,18 @@ TEST_F(scan_source_test, names_and_entry_bytes)
         std::string path = dir + "/SRC.CPP";
         write_file(path, c.source);
         scan_capture got = capture_scan(path);
-        std::string head = entry_of(c.expected, (dir + "/SRC.OBJ").c_str());
+        // The run gives the names of this system's rule.
+        const names& expected = plat_names_ignore_case ? c.lowered : c.kept;
+        std::string head = entry_of(expected, (dir + "/SRC.OBJ").c_str());
         EXPECT_EQ(got.console, head + "\r\n") << c.what;
         EXPECT_EQ(got.list, head + "\r\n\r\n") << c.what;
         EXPECT_EQ(got.result, 1) << c.what;
         EXPECT_EQ(got.err, "") << c.what;
-        EXPECT_EQ(reference_names(c.source), c.expected) << c.what << " (reference)";
+        // Both rules, whichever this system uses.
+        EXPECT_EQ(piece_names(c.source, 0), c.kept) << c.what;
+        EXPECT_EQ(piece_names(c.source, 1), c.lowered) << c.what;
+        EXPECT_EQ(reference_names(c.source, false), c.kept) << c.what << " (reference)";
+        EXPECT_EQ(reference_names(c.source, true), c.lowered) << c.what << " (reference)";
     }
 }
 
@@ -94,6 +131,9 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
         std::string source;
         for (size_t n : {0, 1, 7, 15, 16, 17, 31, 32, 33, 100, 200, 240})
             source += lead + "#Include \"" + std::string(n, 'N') + "\"\r\n";
+        for (size_t n : {0, 1, 14, 15, 16, 30})
+            source += lead + "#" + std::string(n, n % 2 ? '\t' : ' ') + "include \"B" + std::string(n, 'b') +
+                "\" \"x\"\n";
         for (size_t cut = 1; cut <= 8; ++cut) {
             std::string word = "#include \"Z.h\"\n";
             word.insert(cut, 1, '\0');
@@ -103,8 +143,12 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
         source += lead + "#includ";
         write_file(path, source);
         scan_capture got = capture_scan(path);
-        EXPECT_EQ(got.list, entry_of(reference_names(source), (dir + "/SRC.OBJ").c_str()) + "\r\n\r\n")
+        EXPECT_EQ(got.list,
+            entry_of(reference_names(source, plat_names_ignore_case), (dir + "/SRC.OBJ").c_str()) +
+                "\r\n\r\n")
             << "lead of " << pad;
+        EXPECT_EQ(piece_names(source, 0), reference_names(source, false)) << "lead of " << pad;
+        EXPECT_EQ(piece_names(source, 1), reference_names(source, true)) << "lead of " << pad;
     }
 }
 
