@@ -2,9 +2,7 @@
 
 #include <string.h>
 
-#include "platform/platform.h"
 #include "scan/scan.h"
-#include "search/search.h"
 
 const char* const source_extensions[2] = {"CPP", "C"};
 
@@ -29,23 +27,52 @@ void make_spec(const char* extension, char* spec, size_t size)
     spec[n + 2] = 0;
 }
 
-}  // namespace
-
-void print_usage(void)
+// Appends the zero-terminated text to the n bytes in message (size bytes),
+// cut to fit with room for a line end; returns the new length.
+size_t append(char* message, size_t n, size_t size, const char* text)
 {
-    text_write(&console_stream, "HDRSCAN v0.1, make dependencies from quoted includes\n");
-    text_write(&console_stream, "  usage:  HDRSCAN [-o depfile]\n");
+    size_t len = strlen(text);
+    if (len > size - 1 - n)
+        len = size - 1 - n;
+    memcpy(message + n, text, len);
+    return n + len;
 }
 
-int generate_list(int count, const char* const* extensions, const char* list_name)
+}  // namespace
+
+void print_usage(text_writer* console)
 {
-    text_stream list_file;
-    if (!text_open_write(&list_file, list_name)) {
+    text_write(console, "HDRSCAN v" HDRSCAN_VERSION ", make dependencies from quoted includes\n");
+    text_write(console, "  usage:  HDRSCAN [-o depfile]\n");
+}
+
+void report_failure(const run_state* run, const char* name, int error)
+{
+    text_flush(run->console);
+    if (run->err == plat_no_handle)
+        return;
+    char reason[256];
+    plat_error_text(error, reason, sizeof reason);
+    char message[plat_path_max + 256];
+    size_t n = append(message, 0, sizeof message, "hdrscan: ");
+    n = append(message, n, sizeof message, name);
+    n = append(message, n, sizeof message, ": ");
+    n = append(message, n, sizeof message, reason);
+    message[n++] = '\n';
+    // Nothing is left to tell a failure of standard error itself to.
+    plat_write(run->err, message, n);
+}
+
+int generate_list(const run_state* run, int count, const char* const* extensions, const char* list_name)
+{
+    text_writer list_file;
+    if (!text_create(&list_file, list_name)) {
         // Without a list file there is nothing to generate into; a makefile
         // must not go on with a stale list.
-        report_failure(list_name, list_file.error);
+        report_failure(run, list_name, list_file.error);
         return 1;
     }
+    search_state* search = run->search;
     int status = 0;
     char spec[128];
     char next_spec[128];
@@ -55,25 +82,32 @@ int generate_list(int count, const char* const* extensions, const char* list_nam
         // on the way, sparing a big directory its second listing.
         if (i + 1 < count) {
             make_spec(extensions[i + 1], next_spec, sizeof next_spec);
-            search_expect(next_spec);
+            search_expect(search, next_spec);
         }
-        text_write(&console_stream, spec);
-        text_write(&console_stream, "\n");
-        if (search_first(spec)) {
-            do {
-                if (!scan_source(found_path, &list_file))
-                    status = 1;
-            } while (search_next());
+        text_write(run->console, spec);
+        text_write(run->console, "\n");
+        for (int found = search_first(search, spec); found != search_none; found = search_next(search)) {
+            // A name the system cannot hand out whole could not be opened
+            // or listed by what it is called; it is passed over, loudly.
+            int failure = found == search_bad_name
+                ? search_error(search)
+                : scan_source(search->found_path, run->console, &list_file);
+            if (failure) {
+                // After the entry is complete, so a terminal shows the
+                // message on a line of its own.
+                report_failure(run, search->found_path, failure);
+                status = 1;
+            }
         }
-        if (search_failure()) {
+        if (search_failed(search)) {
             // The directory could not be read to its end: the list would
             // silently miss sources.
-            report_failure(".", search_failure());
+            report_failure(run, ".", search_error(search));
             status = 1;
         }
     }
-    if (!text_close(&list_file)) {
-        report_failure(list_name, list_file.error);
+    if (!text_close_writer(&list_file)) {
+        report_failure(run, list_name, list_file.error);
         status = 1;
     }
     return status;
@@ -81,32 +115,41 @@ int generate_list(int count, const char* const* extensions, const char* list_nam
 
 int hdrscan_main(int argc, char** argv)
 {
-    platform_startup();
+    plat_std std;
+    plat_startup(&std, &argc, &argv);
+    // The run's state lives as long as the run; static storage keeps its
+    // big buffers off the stack.
+    static text_writer console;
+    static search_state search;
+    text_attach_writer(&console, std.out, std.out_error);
+    search_init(&search);
+    run_state run = {&console, std.err, &search};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
-    char list_name[plat_path_max + 1] = "DEPENDS.LST";
+    static char list_name[plat_path_max + 1];
+    memcpy(list_name, "DEPENDS.LST", sizeof "DEPENDS.LST");
     int status = 0;
     if (argc <= 1) {
-        status = generate_list(2, source_extensions, list_name);
+        status = generate_list(&run, 2, source_extensions, list_name);
     } else if (argc == 3 && holds_option(argv[1])) {
         size_t n = strlen(argv[2]);
         if (n > plat_path_max) {
-            print_usage();
+            print_usage(&console);
         } else {
             memcpy(list_name, argv[2], n + 1);
-            status = generate_list(2, source_extensions, list_name);
+            status = generate_list(&run, 2, source_extensions, list_name);
         }
     } else if (argc == 3) {
-        text_write(&console_stream, argv[1]);
-        text_write(&console_stream, ", ");
-        text_write(&console_stream, argv[2]);
-        text_write(&console_stream, "\n");
-        print_usage();
+        text_write(&console, argv[1]);
+        text_write(&console, ", ");
+        text_write(&console, argv[2]);
+        text_write(&console, "\n");
+        print_usage(&console);
     } else {
-        print_usage();
+        print_usage(&console);
     }
-    if (!text_close(&console_stream)) {
-        report_failure("stdout", console_stream.error);
+    if (!text_close_writer(&console)) {
+        report_failure(&run, "stdout", console.error);
         status = 1;
     }
     return status;

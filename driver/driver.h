@@ -2,17 +2,33 @@
 #ifndef HDRSCAN_DRIVER_H
 #define HDRSCAN_DRIVER_H
 
+#include "platform/platform.h"
+#include "search/search.h"
+#include "text/text.h"
+
 // The source extensions in the order their searches run.
 extern const char* const source_extensions[2];
 
-// Writes the banner line and the usage line to the console.
-void print_usage(void);
+// What one run works with; hdrscan_main owns all of it.
+struct run_state {
+    text_writer* console;  // standard output
+    plat_handle err;       // standard error, for messages; plat_no_handle when closed
+    search_state* search;  // the one search of the run
+};
+
+// Writes the banner line and the usage line to console.
+void print_usage(text_writer* console);
+
+// Writes "hdrscan: NAME: reason" and a line end to standard error, after
+// flushing the console so the two appear in order on a terminal. name is
+// zero-terminated; error is a code the platform returned.
+void report_failure(const run_state* run, const char* name, int error);
 
 // Creates the list file list_name (zero-terminated), writes the entries of
 // every source found for each of the count extensions in turn, and closes
 // it. Returns the exit status: 0 when every source was read and every list
 // write succeeded, 1 when anything failed (each failure already reported).
-int generate_list(int count, const char* const* extensions, const char* list_name);
+int generate_list(const run_state* run, int count, const char* const* extensions, const char* list_name);
 
 // The whole program for the given command line; returns the exit status.
 int hdrscan_main(int argc, char** argv);

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "reference.h"
 #include "scan/scan.h"
+#include "text/text.h"
 
 namespace {
 
@@ -67,23 +68,24 @@ void expect(bool ok, const char* what)
 // The pieces of the source through the production reader, read in chunks.
 std::vector<std::string> read_all(size_t chunk, bool holding)
 {
-    static text_stream stream;
-    int fd = open(fd_path(source_fd).c_str(), O_RDONLY);
-    expect(fd >= 0, "open source");
-    text_adopt_read(&stream, fd);
-    stream.chunk = chunk;
+    static text_reader reader;
+    int opened = text_open_read(&reader, fd_path(source_fd).c_str());
+    expect(opened == text_opened, "open source");
+    reader.chunk = chunk;
+    text_word directive;
+    text_word_make(&directive, "#include");
     std::vector<std::string> pieces;
     char piece[scan_piece_request + 1];
     for (;;) {
-        size_t n = holding ? text_read_piece_holding(&stream, piece, scan_piece_request, "#include")
-                           : text_read_piece(&stream, piece, scan_piece_request);
+        size_t n = holding ? text_read_piece_holding(&reader, piece, scan_piece_request, &directive)
+                           : text_read_piece(&reader, piece, scan_piece_request);
         if (n == 0)
             break;
         expect(piece[n] == 0, "piece zero-terminated");
         pieces.emplace_back(piece, n);
     }
-    expect(stream.error == 0, "no read error");
-    text_close(&stream);
+    expect(reader.error == 0, "no read error");
+    text_close_reader(&reader);
     return pieces;
 }
 
@@ -115,16 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The whole entry, through the same calls the run makes.
     std::string source = fd_path(source_fd);
-    text_open_write(&console_stream, fd_path(console_fd).c_str());
-    static text_stream list_file;
-    text_open_write(&list_file, fd_path(list_fd).c_str());
-    int result = scan_source(source.c_str(), &list_file);
-    text_close(&list_file);
-    text_close(&console_stream);
+    static text_writer console;
+    static text_writer list_file;
+    text_create(&console, fd_path(console_fd).c_str());
+    text_create(&list_file, fd_path(list_fd).c_str());
+    int result = scan_source(source.c_str(), &console, &list_file);
+    text_close_writer(&list_file);
+    text_close_writer(&console);
     std::string line = source + ".OBJ:\t";
     for (const std::string& name : reference_names(bytes, plat_names_ignore_case))
         line += name + " ";
-    expect(result == 1, "scan result");
+    expect(result == 0, "scan result");
     expect(take(console_fd) == line + "\r\n", "console entry");
     expect(take(list_fd) == line + "\r\n\r\n", "list entry");
     return 0;

@@ -1,14 +1,22 @@
-// The platform layer: our stand-ins for the MS-DOS directory search and for
-// DOS text-mode streams. Everything above this header is platform-neutral;
-// one source file per platform implements it, and the build picks the file.
+// The platform layer: the few system calls hdrscan makes, behind free
+// functions over plain structs. Everything above this header is the same on
+// every system; one source file per system implements it, and the build
+// picks the file. Every function returns a system error code (errno, or
+// GetLastError on Windows) where it can fail: 0 means success.
 #ifndef HDRSCAN_PLATFORM_H
 #define HDRSCAN_PLATFORM_H
 
 #include <stddef.h>
+#include <stdint.h>
 
-// The longest entry name and the longest path this platform accepts, in
-// characters, without the terminating zero.
+// The longest entry name and the longest path, in bytes of the names the
+// layer hands out (UTF-8 on Windows, where a name of 255 UTF-16 units may
+// take three bytes each), without the terminating zero.
+#if defined(_WIN32)
+enum { plat_name_max = 765, plat_path_max = 32767 };
+#else
 enum { plat_name_max = 255, plat_path_max = 4095 };
+#endif
 
 // Whether this system's file names ignore letter case. Where they do, the
 // include names of a list are lowercased, as DOS gives them; where they keep
@@ -19,166 +27,100 @@ enum { plat_names_ignore_case = 1 };
 enum { plat_names_ignore_case = 0 };
 #endif
 
-// ---------------------------------------------------------------------------
-// Directory search, in the manner of DOS Find First / Find Next.
-
-// The attribute bit that asks the search to yield subdirectories too.
-enum { attr_directory = 0x10 };
-
-// What find_first and find_next return.
-enum {
-    find_found = 0,    // an entry was found; its name is in the record
-    find_no_more = 1,  // no (further) entry matches; the search is over
-    find_failed = 2,   // the directory could not be read; errno in record->error
-};
-
-// The find data area. The search state belongs to the platform: callers
-// read only name and attribute, and leave the rest alone between calls,
-// since find_next continues from it.
-struct find_record {
-    void* dir;                     // the open directory stream; null when no search is active
-    int replaying;                 // 1 while the search is answered from a kept listing
-    size_t replay_pos;             // next entry of the kept listing while replaying
-    int error;                     // errno of the failure behind find_failed, else 0
-    unsigned attr_mask;            // the mask the search was started with
-    char pattern[80];              // the pattern the search was started with, zero-terminated
-    unsigned char attribute;       // attr_directory for a directory, else 0
-    char name[plat_name_max + 1];  // the entry's name as it stands on disk, zero-terminated
-};
-
-// Makes record the area that the next find_first or find_next fills.
-void find_set_transfer(find_record* record);
-
-// Starts a search of the current directory for entries matching spec (at most
-// 79 characters, DOS wildcards), abandoning any search under way. Hidden
-// (leading '.') and system entries (anything not a file or directory after
-// following links) are never yielded; directories only with attr_directory.
-// Returns find_found, find_no_more or find_failed.
-int find_first(const char* spec, unsigned attr_mask);
-
-// Continues the search of the last find_first; same results. Without an
-// active search it returns find_no_more.
-int find_next(void);
-
-// Announces that a search for spec (at most 79 characters) with attr_mask
-// will follow the one the next find_first starts. That listing keeps the
-// entries matching spec, in their order, in a fixed area of find_keep_size
-// bytes; if it runs to its end and they fit, the announced find_first is
-// answered from them without listing the directory again. In any other case
-// that find_first lists the directory as usual. One announcement serves
-// one find_first.
-void find_expect(const char* spec, unsigned attr_mask);
-
-// Bytes of the area behind find_expect: each kept entry takes its name's
-// length plus two.
-enum { find_keep_size = 256 * 1024 };
-
-// Tells whether name matches the DOS wildcard pattern: both are split at
-// their last '.' into base and extension, each field is matched with '?'
-// (one character or none at the field's end) and '*' (the rest of the field),
-// ASCII letters without regard to case, fields of any length in full.
-// Returns 1 on a match, else 0. Both strings are zero-terminated.
-int wildcard_match(const char* pattern, const char* name);
+// An open file, console or directory of the system; plat_no_handle for none.
+typedef intptr_t plat_handle;
+const plat_handle plat_no_handle = -1;
 
 // ---------------------------------------------------------------------------
-// Text-mode streams.
-//
-// Writing turns every LF into CR LF and adds nothing at close. Reading drops
-// every CR and delivers the byte after it untested for CR; a Ctrl-Z, also
-// one right after a dropped CR, ends the text for good.
+// Start-up and messages.
 
-enum {
-    text_buffer_size = 65536,  // bytes asked for per read call
-    text_carry_size = 1024,    // room for the unread start of a piece across a refill
-    text_write_size = 8192,    // bytes a writing stream gathers before it writes them out
+// The standard streams as the process found them.
+struct plat_std {
+    plat_handle out;  // standard output; plat_no_handle when it was closed
+    plat_handle err;  // standard error; plat_no_handle when it was closed
+    int out_error;    // the error a write to a closed standard output gives, else 0
 };
 
-struct text_stream {
-    int fd;                            // -1 when not open
-    int writing;                       // 1 for a stream open for writing, 0 for reading
-    int error;                         // errno of the first failed operation; 0 while all succeeded
-    int ended;                         // reading: the text is over (end of file, Ctrl-Z or read error)
-    int at_end;                        // reading: no more bytes are to be read into the buffer
-    int is_directory;                  // the open file is a directory
-    unsigned long long device, inode;  // identity of the open file
-    unsigned long long size;           // reading: a regular file's size at open, 0 when unknown
-    unsigned long long consumed;       // reading: bytes read from the file so far
-    size_t chunk;                      // bytes asked for per read call (tests shrink it)
-    size_t pos, len;  // reading: next unread byte and end of valid bytes; writing: len is the fill
-    unsigned char buffer[text_buffer_size + text_carry_size];
-};
+// Prepares the process and fills std: no file opened later can land on a
+// closed standard stream, and a closed pipe turns into a write error rather
+// than a signal. *argc and *argv are replaced where the system hands the
+// command line over otherwise (as wide text on Windows): the arguments are
+// then zero-terminated UTF-8 that live as long as the process.
+void plat_startup(plat_std* std, int* argc, char*** argv);
 
-// The console: standard output as a text stream, set up by platform_startup.
-extern text_stream console_stream;
-
-// Prepares the process: descriptors 0 to 2 are made safe to reuse (a closed
-// one is held by /dev/null so no file we open lands on it; a closed standard
-// output marks the console failed), a closed pipe turns into a write error
-// instead of a signal, and console_stream is attached to standard output.
-void platform_startup(void);
-
-// Creates name, or empties an existing file of that name, for writing.
-// Returns 1 when open, 0 when not, with errno in s->error.
-int text_open_write(text_stream* s, const char* name);
-
-// What text_open_read returns.
-enum {
-    text_open_failed = 0,   // not opened; errno in s->error
-    text_opened = 1,        // open for reading
-    text_is_directory = 2,  // name is a directory; nothing is left open
-};
-
-// Opens name for reading as text. Returns text_opened, text_open_failed or
-// text_is_directory.
-int text_open_read(text_stream* s, const char* name);
-
-// Adopts the already open descriptor fd for reading as text; text_close
-// closes it. Used where the bytes do not come from a named file.
-void text_adopt_read(text_stream* s, int fd);
-
-// Reads one piece into piece (size bytes, size >= 2): the delivered bytes up
-// to and including the next LF, but at most size - 1 of them, zero-terminated.
-// Returns the number of bytes stored (a piece may hold zero bytes inside);
-// 0 when the text is over or a read failed (then s->error is set, and the
-// piece being read is dropped).
-size_t text_read_piece(text_stream* s, char* piece, size_t size);
-
-// Like text_read_piece, with the same piece boundaries, but passes over every
-// piece that does not hold word and returns the next one that does. word is
-// zero-terminated: one byte other than LF, CR, Ctrl-Z, blank and tab, then
-// ASCII letters in lower case, which match in either case; any blanks and
-// tabs may stand between that first byte and the letters, as in "# include".
-size_t text_read_piece_holding(text_stream* s, char* piece, size_t size, const char* word);
-
-// Writes the zero-terminated text, each LF as CR LF. After a failure the
-// stream drops further writes and keeps the first errno in s->error.
-void text_write(text_stream* s, const char* text);
-
-// Writes length bytes as text_write does, zero bytes included.
-void text_write_bytes(text_stream* s, const char* bytes, size_t length);
-
-// Writes length bytes that hold no LF, as they stand; the same as
-// text_write_bytes for such bytes, without looking for line ends.
-void text_write_plain(text_stream* s, const char* bytes, size_t length);
-
-// Writes out what is buffered. Returns 1 when every write so far reached
-// the file, else 0.
-int text_flush(text_stream* s);
-
-// Flushes and closes the stream, the console too. Returns 1 when
-// every write reached the file and the close succeeded, else 0 with errno in
-// s->error. Reading streams return 1 unless a read failed.
-int text_close(text_stream* s);
-
-// Tells whether two open streams are the same file. Returns 1 or 0.
-int text_same_file(const text_stream* a, const text_stream* b);
+// Writes the system's text for error (a code another function returned)
+// into text (size bytes, at least 2), zero-terminated, cut to fit.
+void plat_error_text(int error, char* text, size_t size);
 
 // ---------------------------------------------------------------------------
-// Messages.
+// Files.
 
-// Writes "hdrscan: NAME: reason" and a line end to standard error, after
-// flushing the console so the two appear in order on a terminal. error is
-// an errno value.
-void report_failure(const char* name, int error);
+// What opening a file tells about it.
+struct plat_file_info {
+    int is_directory;       // 1 when the name is a directory (nothing is left open then)
+    uint64_t size;          // a regular file's size at open; 0 when empty or unknown
+    uint64_t volume, file;  // the file's identity on this system
+};
+
+// Opens name (zero-terminated) for reading. Returns 0 with *handle open and
+// *info filled, or 0 with info->is_directory set and *handle plat_no_handle
+// for a directory, or an error code. Opening never waits on a FIFO.
+int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info);
+
+// Creates name (zero-terminated), or empties an existing file of that name,
+// for writing. Returns 0 with *handle open and *info filled, or an error code.
+int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
+
+// Reads up to size bytes into buffer. Returns 0 with *got the bytes read
+// (0 only at the end of the file), or an error code.
+int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got);
+
+// Writes the size bytes at buffer, all of them unless it fails. Returns 0
+// or an error code.
+int plat_write(plat_handle handle, const void* buffer, size_t size);
+
+// Closes handle. Returns 0 or an error code.
+int plat_close(plat_handle handle);
+
+// Tells whether two open files, with the info their opening gave, are one
+// file. Never says so for two different files. Returns 1 or 0.
+int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info);
+
+// ---------------------------------------------------------------------------
+// The current directory, one entry at a time.
+
+// What an entry is once links are followed.
+enum { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other };
+
+// A listing under way.
+struct plat_dir {
+    void* handle;  // the system's listing; null before the first entry and after the last
+    int started;   // 1 once the listing has begun
+};
+
+// One entry of a listing.
+struct plat_entry {
+    char name[plat_name_max + 1];  // zero-terminated; never "." or ".."
+    size_t length;                 // bytes of name
+    int hidden;                    // 1 when the system marks it hidden or system
+    int kind;                      // plat_kind_*; plat_kind_unknown until plat_entry_kind tells
+    int error;  // nonzero when the name cannot be handed out whole: name is then only its likeness
+};
+
+// Starts a listing of the current directory in d. Returns 0 or an error code.
+int plat_dir_open(plat_dir* d);
+
+// Fills entry with the next entry of d, in the order the directory holds
+// them. Returns 1 for an entry, 0 at the end (d is then closed), or -1 with
+// *error set when the directory cannot be read on (d is then closed).
+int plat_dir_next(plat_dir* d, plat_entry* entry, int* error);
+
+// Tells what the entry that plat_dir_next just gave is, following links:
+// one of plat_kind_file, plat_kind_directory and plat_kind_other (also for
+// a dangling link). May cost a system call where the listing did not say.
+int plat_entry_kind(plat_dir* d, plat_entry* entry);
+
+// Ends the listing d early; harmless on one that is over.
+void plat_dir_close(plat_dir* d);
 
 #endif

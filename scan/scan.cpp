@@ -153,7 +153,7 @@ int scan_piece(const char* piece, size_t length, char* name, int fold_case)
     return static_cast<int>(n) + 1;
 }
 
-int scan_source(const char* path, text_stream* list_file)
+int scan_source(const char* path, text_writer* console, text_writer* list_file)
 {
     // Zeroed once, so the whole-block reads of scan_piece never meet
     // bytes that were not written.
@@ -166,10 +166,10 @@ int scan_source(const char* path, text_stream* list_file)
     size_t head = strlen(object_name);
     object_name[head++] = ':';
     object_name[head++] = '\t';
-    text_write_bytes(&console_stream, object_name, head);
+    text_write_bytes(console, object_name, head);
     text_write_bytes(list_file, object_name, head);
 
-    text_stream source;
+    text_reader source;
     int opened = text_open_read(&source, path);
     int failure = 0;
     if (opened == text_open_failed) {
@@ -178,10 +178,12 @@ int scan_source(const char* path, text_stream* list_file)
         // The list file itself, matched by the search, is not read back
         // while it is being written: what it held would depend on buffering.
         if (!text_same_file(&source, list_file)) {
-            // Only a piece that holds "#include" can name a header; the
+            // Only a piece that holds the directive can name a header; the
             // reader passes over the others without copying them.
+            text_word directive;
+            text_word_make(&directive, "#include");
             size_t length;
-            while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, "#include")) >
+            while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, &directive)) >
                 0) {
                 int found = scan_piece(line_buffer, length, include_name, plat_names_ignore_case);
                 if (found) {
@@ -189,22 +191,16 @@ int scan_source(const char* path, text_stream* list_file)
                     // it; it comes from inside one line, so it holds no LF.
                     size_t n = static_cast<size_t>(found - 1);
                     include_name[n] = ' ';
-                    text_write_plain(&console_stream, include_name, n + 1);
+                    text_write_plain(console, include_name, n + 1);
                     text_write_plain(list_file, include_name, n + 1);
                 }
             }
             failure = source.error;
         }
-        text_close(&source);
+        text_close_reader(&source);
     }
 
-    text_write(&console_stream, "\n");
+    text_write(console, "\n");
     text_write(list_file, "\n\n");
-    // Reported only after the entry is complete, so a terminal shows the
-    // message on a line of its own.
-    if (failure) {
-        report_failure(path, failure);
-        return 0;
-    }
-    return 1;
+    return failure;
 }

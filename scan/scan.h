@@ -5,7 +5,7 @@
 
 #include <stddef.h>
 
-#include "platform/platform.h"
+#include "text/text.h"
 
 // Size of the scanner's piece buffer; a read asks for one byte less.
 // The buffer a piece is scanned in has room for 16-byte reads past its end.
@@ -25,11 +25,11 @@ void make_object_name(const char* path, char* object_name, size_t size);
 // length plus 1; else returns 0. The piece itself is not changed.
 int scan_piece(const char* piece, size_t length, char* name, int fold_case);
 
-// Writes the entry of the source at path (zero-terminated) to the console
-// and to list_file, which stays open. The entry is always complete with its
-// line ends. Returns 1 when the source was read to its end (a directory counts
-// as an empty source), 0 when it could not be opened or read; the reason has
-// then been reported on standard error.
-int scan_source(const char* path, text_stream* list_file);
+// Writes the entry of the source at path (zero-terminated) to console and
+// to list_file, which stay open. The entry is always complete with its line
+// ends. Returns 0 when the source was read to its end (a directory counts as
+// an empty source, and so does the list file itself, which is not read back),
+// else the error code of the open or read that failed.
+int scan_source(const char* path, text_writer* console, text_writer* list_file);
 
 #endif

@@ -2,52 +2,269 @@
 
 #include <string.h>
 
-find_record search_record;
-char search_spec[80];
-char found_path[plat_name_max + 1];
-
 namespace {
 
-// Copies the found name into found_path when the platform found one.
-int take_result(int result)
+// Where the kept listing stands.
+enum {
+    keep_none,       // nothing kept, nothing announced
+    keep_armed,      // announced: the next search_first gathers
+    keep_gathering,  // the listing under way keeps what matches the announced pattern
+    keep_complete,   // that listing ran to its end and everything fit
+};
+
+char fold(char c)
 {
-    if (result != find_found)
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
+
+// Matches one field (base or extension) of a name against the same field of
+// a pattern; the lengths are given because fields are not zero-terminated.
+int match_field(const char* pattern, size_t pattern_len, const char* name, size_t name_len)
+{
+    size_t j = 0;
+    for (size_t i = 0; i < pattern_len; ++i) {
+        char p = pattern[i];
+        if (p == '*')
+            return 1;
+        if (p == '?') {
+            // DOS pads a field with blanks, and '?' matches a blank too.
+            if (j < name_len)
+                ++j;
+            continue;
+        }
+        if (j == name_len || fold(p) != fold(name[j]))
+            return 0;
+        ++j;
+    }
+    return j == name_len;
+}
+
+// Finds the length of a zero-terminated string and its last '.' in one
+// pass; names are short, so a plain loop beats two library calls.
+size_t split_at_last_dot(const char* text, size_t* dot)
+{
+    size_t n = 0;
+    *dot = static_cast<size_t>(-1);
+    for (; text[n]; ++n) {
+        if (text[n] == '.')
+            *dot = n;
+    }
+    return n;
+}
+
+// Copies the zero-terminated text into buffer (80 bytes); 0 when it does
+// not fit, since a cut pattern would match other names.
+int take_pattern(char* buffer, const char* text)
+{
+    size_t n = strlen(text);
+    if (n >= 80)
         return 0;
-    // Both buffers hold the longest name the platform allows.
-    memcpy(found_path, search_record.name, strlen(search_record.name) + 1);
+    memcpy(buffer, text, n + 1);
     return 1;
+}
+
+// Tells whether an entry of kind is yielded under attr_mask, and with which
+// attribute. Entries that are neither files nor directories (FIFOs,
+// sockets, devices, dangling links) stand for DOS's system files: opening
+// a FIFO would block the run.
+int yielded_as(int kind, unsigned attr_mask, unsigned char* attribute)
+{
+    if (kind == plat_kind_file) {
+        *attribute = 0;
+        return 1;
+    }
+    if (kind == plat_kind_directory && (attr_mask & attr_directory)) {
+        *attribute = attr_directory;
+        return 1;
+    }
+    return 0;
+}
+
+// Adds an entry to the kept listing; one that does not fit spoils it, since
+// a listing with gaps cannot stand in for a real one. Bad names spoil it
+// too: a replay has no room for their reasons.
+void keep_entry(kept_listing* k, unsigned char attribute, const char* name, size_t length)
+{
+    if (length + 2 > sizeof k->entries - k->used) {
+        k->state = keep_none;
+        return;
+    }
+    k->entries[k->used] = attribute;
+    memcpy(k->entries + k->used + 1, name, length + 1);
+    k->used += length + 2;
+}
+
+int found(search_state* s, const char* name, size_t length, unsigned char attribute, int result)
+{
+    s->search_record.attribute = attribute;
+    memcpy(s->search_record.name, name, length + 1);
+    // Both buffers hold the longest name the platform gives.
+    memcpy(s->found_path, name, length + 1);
+    return result;
+}
+
+int next_kept(search_state* s)
+{
+    kept_listing* k = &s->kept;
+    if (s->replay_pos >= k->used) {
+        s->replaying = 0;
+        s->active = 0;
+        return search_none;
+    }
+    const unsigned char* entry = k->entries + s->replay_pos;
+    const char* name = reinterpret_cast<const char*>(entry + 1);
+    size_t n = strlen(name);
+    s->replay_pos += n + 2;
+    return found(s, name, n, entry[0], search_found);
+}
+
+int next_match(search_state* s)
+{
+    kept_listing* k = &s->kept;
+    // One entry at a time, on the stack: it is only looked at here.
+    plat_entry entry;
+    for (;;) {
+        int error = 0;
+        int got = plat_dir_next(&s->dir, &entry, &error);
+        if (got <= 0) {
+            s->active = 0;
+            if (got < 0) {
+                if (k->state == keep_gathering)
+                    k->state = keep_none;
+                s->error = error;
+                s->failed = 1;
+                return search_none;
+            }
+            if (k->state == keep_gathering)
+                k->state = keep_complete;
+            return search_none;
+        }
+        if (entry.hidden)
+            continue;
+        // The name is tested before anything costs a system call, so a big
+        // directory with few sources costs one listing step per entry.
+        int wanted = wildcard_match(s->search_spec, entry.name);
+        int keep = k->state == keep_gathering && wildcard_match(k->pattern, entry.name);
+        if (!wanted && !keep)
+            continue;
+        int kind = plat_entry_kind(&s->dir, &entry);
+        unsigned char attribute;
+        if (keep && yielded_as(kind, k->attr_mask, &attribute)) {
+            if (entry.error)
+                k->state = keep_none;
+            else
+                keep_entry(k, attribute, entry.name, entry.length);
+        }
+        if (wanted && yielded_as(kind, s->attr_mask, &attribute)) {
+            if (entry.error) {
+                s->error = entry.error;
+                return found(s, entry.name, entry.length, attribute, search_bad_name);
+            }
+            return found(s, entry.name, entry.length, attribute, search_found);
+        }
+    }
 }
 
 }  // namespace
 
-int search_first(const char* spec)
+int wildcard_match(const char* pattern, const char* name)
 {
-    find_set_transfer(&search_record);
-    size_t n = strlen(spec);
-    if (n >= sizeof search_spec) {
-        // A cut pattern would match other names. The platform refuses
-        // the whole one, which ends any search under way and finds nothing.
-        search_spec[0] = 0;
-        return take_result(find_first(spec, attr_directory));
+    size_t pattern_dot;
+    size_t name_dot;
+    size_t pattern_len = split_at_last_dot(pattern, &pattern_dot);
+    size_t name_len = split_at_last_dot(name, &name_dot);
+    size_t pattern_base = pattern_dot < pattern_len ? pattern_dot : pattern_len;
+    size_t name_base = name_dot < name_len ? name_dot : name_len;
+    size_t pattern_ext = pattern_dot < pattern_len ? pattern_dot + 1 : pattern_len;
+    size_t name_ext = name_dot < name_len ? name_dot + 1 : name_len;
+    // The extension is the short field that tells sources apart, so it
+    // is tried first.
+    return match_field(
+               pattern + pattern_ext, pattern_len - pattern_ext, name + name_ext, name_len - name_ext) &&
+        match_field(pattern, pattern_base, name, name_base);
+}
+
+void search_init(search_state* s)
+{
+    s->dir.handle = nullptr;
+    s->dir.started = 0;
+    s->active = 0;
+    s->replaying = 0;
+    s->replay_pos = 0;
+    s->error = 0;
+    s->failed = 0;
+    s->attr_mask = 0;
+    s->search_spec[0] = 0;
+    s->search_record.attribute = 0;
+    s->search_record.name[0] = 0;
+    s->found_path[0] = 0;
+    s->kept.state = keep_none;
+    s->kept.used = 0;
+    s->kept.pattern[0] = 0;
+    s->kept.attr_mask = 0;
+}
+
+int search_first(search_state* s, const char* spec)
+{
+    plat_dir_close(&s->dir);
+    s->active = 0;
+    s->replaying = 0;
+    s->error = 0;
+    s->failed = 0;
+    // A listing still gathering was abandoned before its end and has missed
+    // entries; only a complete one may answer.
+    kept_listing* k = &s->kept;
+    int announced = k->state;
+    k->state = keep_none;
+    if (!take_pattern(s->search_spec, spec)) {
+        s->search_spec[0] = 0;
+        return search_none;
     }
-    memcpy(search_spec, spec, n + 1);
-    return take_result(find_first(search_spec, attr_directory));
+    s->attr_mask = attr_directory;
+    s->active = 1;
+    if (announced == keep_complete && s->attr_mask == k->attr_mask && strcmp(spec, k->pattern) == 0) {
+        s->replaying = 1;
+        s->replay_pos = 0;
+        return next_kept(s);
+    }
+    int error = plat_dir_open(&s->dir);
+    if (error) {
+        s->active = 0;
+        s->error = error;
+        s->failed = 1;
+        return search_none;
+    }
+    if (announced == keep_armed) {
+        k->state = keep_gathering;
+        k->used = 0;
+    }
+    return next_match(s);
 }
 
-void search_expect(const char* spec)
+int search_next(search_state* s)
 {
-    find_expect(spec, attr_directory);
+    if (!s->active)
+        return search_none;
+    return s->replaying ? next_kept(s) : next_match(s);
 }
 
-int search_next(void)
+void search_expect(search_state* s, const char* spec)
 {
-    // The transfer address is set again in case anything else used it
-    // since the previous call.
-    find_set_transfer(&search_record);
-    return take_result(find_next());
+    kept_listing* k = &s->kept;
+    if (!take_pattern(k->pattern, spec)) {
+        k->state = keep_none;
+        return;
+    }
+    k->attr_mask = attr_directory;
+    k->state = keep_armed;
 }
 
-int search_failure(void)
+int search_error(const search_state* s)
 {
-    return search_record.error;
+    return s->error;
+}
+
+int search_failed(const search_state* s)
+{
+    return s->failed;
 }

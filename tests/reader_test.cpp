@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "support.h"
+#include "text/text.h"
 
 namespace {
 
@@ -144,11 +144,11 @@ TEST(writer, line_ends_become_cr_lf_across_every_flush)
         text += part + "\n";
         expected += part + "\r\n";
     }
-    static text_stream out;
-    ASSERT_EQ(text_open_write(&out, path.c_str()), 1);
+    static text_writer out;
+    ASSERT_EQ(text_create(&out, path.c_str()), 1);
     text_write(&out, text.c_str());
     text_write_bytes(&out, "a\0b\n", 4);
-    EXPECT_EQ(text_close(&out), 1);
+    EXPECT_EQ(text_close_writer(&out), 1);
     EXPECT_EQ(read_file(path), expected + std::string("a\0b\r\n", 5));
     remove_tree(dir);
 }

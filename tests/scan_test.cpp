@@ -1,8 +1,12 @@
 // The include scanner: which pieces give names, the entry bytes, the object
 // name, and sources that are not plain readable files.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <string.h>
 #include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -110,8 +114,7 @@ TEST_F(scan_source_test, names_and_entry_bytes)
         std::string head = entry_of(expected, (dir + "/SRC.OBJ").c_str());
         EXPECT_EQ(got.console, head + "\r\n") << c.what;
         EXPECT_EQ(got.list, head + "\r\n\r\n") << c.what;
-        EXPECT_EQ(got.result, 1) << c.what;
-        EXPECT_EQ(got.err, "") << c.what;
+        EXPECT_EQ(got.result, 0) << c.what;
         // Both rules, whichever this system uses.
         EXPECT_EQ(piece_names(c.source, 0), c.kept) << c.what;
         EXPECT_EQ(piece_names(c.source, 1), c.lowered) << c.what;
@@ -152,46 +155,49 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
     }
 }
 
-TEST_F(scan_source_test, missing_source_completes_the_entry_and_reports)
+TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
 {
     std::string path = dir + "/GONE.C";
     scan_capture got = capture_scan(path);
-    EXPECT_EQ(got.result, 0);
+#if defined(_WIN32)
+    EXPECT_EQ(got.result, ERROR_FILE_NOT_FOUND);
+#else
+    EXPECT_EQ(got.result, ENOENT);
+#endif
     EXPECT_EQ(got.console, dir + "/GONE.OBJ:\t\r\n");
     EXPECT_EQ(got.list, dir + "/GONE.OBJ:\t\r\n\r\n");
-    EXPECT_EQ(got.err, "hdrscan: " + path + ": No such file or directory\n");
 }
 
-TEST_F(scan_source_test, directory_and_fifo_are_empty_sources)
+TEST_F(scan_source_test, directory_is_an_empty_source)
+{
+    make_dir(dir + "/LIB.C");
+    scan_capture got = capture_scan(dir + "/LIB.C");
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.list, dir + "/LIB.OBJ:\t\r\n\r\n");
+}
+
+#if !defined(_WIN32)
+
+TEST_F(scan_source_test, fifo_is_an_empty_source)
 {
     // A FIFO that no writer ever opens: a blocking open would wait forever.
-    struct special_case {
-        const char* name;
-        const char* object;
-        int (*make)(const char* path);
-    } cases[] = {
-        {"LIB.C", "LIB.OBJ", [](const char* p) { return mkdir(p, 0755); }},
-        {"PIPE.C", "PIPE.OBJ", [](const char* p) { return mkfifo(p, 0644); }},
-    };
-    for (const special_case& c : cases) {
-        std::string path = dir + "/" + c.name;
-        ASSERT_EQ(c.make(path.c_str()), 0) << c.name;
-        scan_capture got = capture_scan(path);
-        EXPECT_EQ(got.result, 1) << c.name;
-        EXPECT_EQ(got.list, dir + "/" + c.object + ":\t\r\n\r\n") << c.name;
-        EXPECT_EQ(got.err, "") << c.name;
-    }
+    std::string path = dir + "/PIPE.C";
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    scan_capture got = capture_scan(path);
+    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.list, dir + "/PIPE.OBJ:\t\r\n\r\n");
 }
 
-TEST_F(scan_source_test, read_error_completes_the_entry_and_reports)
+TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 {
     // Reading this process's memory at offset 0 opens fine and fails with EIO.
     scan_capture got = capture_scan("/proc/self/mem");
-    EXPECT_EQ(got.result, 0);
+    EXPECT_EQ(got.result, EIO);
     EXPECT_EQ(got.console, "/proc/self/mem.OBJ:\t\r\n");
     EXPECT_EQ(got.list, "/proc/self/mem.OBJ:\t\r\n\r\n");
-    EXPECT_EQ(got.err, "hdrscan: /proc/self/mem: Input/output error\n");
 }
+
+#endif
 
 struct object_case {
     const char* path;

@@ -1,18 +1,21 @@
 // The source search over real temporary directories, and the wildcard rules.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 #include "search/search.h"
 #include "support.h"
 
@@ -54,19 +57,23 @@ TEST(wildcard_match, dos_rules_on_any_length)
         EXPECT_EQ(wildcard_match(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
 }
 
+// The search state is large, and one serves every test.
+search_state state;
+
 class search_test : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        search_init(&state);
         dir = make_temp_dir();
-        ASSERT_EQ(getcwd(saved, sizeof saved), saved);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        saved = current_dir();
+        change_dir(dir);
     }
     void TearDown() override
     {
         // Leave no search open on the directory about to go.
-        search_first("*.NONE");
-        EXPECT_EQ(chdir(saved), 0);
+        search_first(&state, "*.NONE");
+        change_dir(saved);
         remove_tree(dir);
     }
 
@@ -74,15 +81,12 @@ protected:
     static std::vector<std::string> all(const char* spec)
     {
         std::vector<std::string> found;
-        if (search_first(spec)) {
-            do
-                found.push_back(found_path);
-            while (search_next());
-        }
+        for (int r = search_first(&state, spec); r != search_none; r = search_next(&state))
+            found.push_back(state.found_path);
         return found;
     }
 
-    // The names of dir that are in wanted, in readdir's order.
+    // The names of dir that are in wanted, in the system's listing order.
     std::vector<std::string> in_directory_order(std::vector<std::string> wanted) const
     {
         std::vector<std::string> ordered;
@@ -94,7 +98,7 @@ protected:
     }
 
     std::string dir;
-    char saved[4096];
+    std::string saved;
 };
 
 TEST_F(search_test, yields_matching_files_and_directories_in_directory_order)
@@ -104,11 +108,40 @@ TEST_F(search_test, yields_matching_files_and_directories_in_directory_order)
     write_file("README", "");
     write_file("x.cc", "");
     write_file("Mixed.Cpp", "");
-    ASSERT_EQ(mkdir("LIB.C", 0755), 0);
+    make_dir("LIB.C");
     EXPECT_EQ(all("*.CPP"), in_directory_order({"MAIN.CPP", "Mixed.Cpp"}));
     EXPECT_EQ(all("*.C"), in_directory_order({"UTIL.C", "LIB.C"}));
-    EXPECT_EQ(search_failure(), 0);
+    EXPECT_EQ(search_failed(&state), 0);
+    EXPECT_EQ(state.search_record.attribute, attr_directory * (state.found_path == std::string("LIB.C")));
 }
+
+#if defined(_WIN32)
+
+TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
+{
+    for (const char* name : {"HIDDEN.C", "SYSTEM.C", "BOTH.C", "PLAIN.C", ".DOT.C", "RO.C"})
+        write_file(name, "");
+    make_dir("HIDDIR.C");
+    ASSERT_TRUE(SetFileAttributesW(L"HIDDEN.C", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(L"SYSTEM.C", FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetFileAttributesW(L"BOTH.C", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetFileAttributesW(L"RO.C", FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesW(L"HIDDIR.C", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+    // A leading '.' is an ordinary name here.
+    EXPECT_EQ(all("*.C"), in_directory_order({"PLAIN.C", ".DOT.C", "RO.C"}));
+    SetFileAttributesW(L"RO.C", FILE_ATTRIBUTE_NORMAL);
+}
+
+// The system's own matching also looks at short names, where "x.cppx"
+// stands as "X~1.CPP"; the search must not.
+TEST_F(search_test, names_are_matched_on_the_long_name_only)
+{
+    write_file("x.cppx", "");
+    write_file("long name.cpp", "");
+    EXPECT_EQ(all("*.CPP"), (std::vector<std::string> {"long name.cpp"}));
+}
+
+#else
 
 TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
 {
@@ -132,18 +165,20 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
     EXPECT_EQ(all("*.C"), (std::vector<std::string> {"LINKED.C"}));
 }
 
+#endif
+
 TEST_F(search_test, nothing_found_keeps_found_path)
 {
     write_file("ONE.CPP", "");
-    ASSERT_EQ(search_first("*.CPP"), 1);
-    EXPECT_STREQ(found_path, "ONE.CPP");
-    EXPECT_EQ(search_next(), 0);
-    EXPECT_STREQ(found_path, "ONE.CPP");
-    EXPECT_EQ(search_first("*.C"), 0);
-    EXPECT_STREQ(found_path, "ONE.CPP");
-    EXPECT_STREQ(search_spec, "*.C");
+    ASSERT_EQ(search_first(&state, "*.CPP"), search_found);
+    EXPECT_STREQ(state.found_path, "ONE.CPP");
+    EXPECT_EQ(search_next(&state), search_none);
+    EXPECT_STREQ(state.found_path, "ONE.CPP");
+    EXPECT_EQ(search_first(&state, "*.C"), search_none);
+    EXPECT_STREQ(state.found_path, "ONE.CPP");
+    EXPECT_STREQ(state.search_spec, "*.C");
     // After the end, further calls keep saying so.
-    EXPECT_EQ(search_next(), 0);
+    EXPECT_EQ(search_next(&state), search_none);
 }
 
 TEST_F(search_test, long_names_are_given_whole)
@@ -158,11 +193,11 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     write_file("A.CPP", "");
     write_file("B.CPP", "");
     write_file("C.C", "");
-    ASSERT_EQ(search_first("*.CPP"), 1);
+    ASSERT_EQ(search_first(&state, "*.CPP"), search_found);
     EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
     std::string spec = "*." + std::string(80, 'C');
-    EXPECT_EQ(search_first(spec.c_str()), 0);
-    EXPECT_EQ(search_next(), 0);
+    EXPECT_EQ(search_first(&state, spec.c_str()), search_none);
+    EXPECT_EQ(search_next(&state), search_none);
 }
 
 struct announced_case {
@@ -188,29 +223,35 @@ TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
     for (const announced_case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string sub = dir + "/case" + std::to_string(n++);
-        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-        ASSERT_EQ(chdir(sub.c_str()), 0);
+        make_dir(sub);
+        change_dir(sub);
         write_file("MAIN.CPP", "");
         write_file("UTIL.C", "");
         write_file("TWO.CPP", "");
+        make_dir("LIB.C");
+        size_t expected = 3;
+#if !defined(_WIN32)
+        // Entries the search passes over must not reach the kept listing.
         write_file(".HIDDEN.C", "");
-        ASSERT_EQ(mkdir("LIB.C", 0755), 0);
         ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
         ASSERT_EQ(symlink("UTIL.C", "LINKED.C"), 0);
         ASSERT_EQ(symlink("missing-target", "DANGLE.C"), 0);
+#else
+        expected = 2;
+#endif
         for (int i = 0; i < c.long_names; ++i)
             write_file(std::string(240, 'x') + std::to_string(i) + ".C", "");
         std::vector<std::string> before = all("*.C");
-        ASSERT_EQ(before.size(), 3u + static_cast<size_t>(c.long_names));
+        ASSERT_EQ(before.size(), expected + static_cast<size_t>(c.long_names));
 
-        search_expect(c.announced);
+        search_expect(&state, c.announced);
         if (c.first_runs_to_end)
             EXPECT_EQ(all("*.CPP").size(), 2u);
         else
-            ASSERT_EQ(search_first("*.CPP"), 1);
+            ASSERT_EQ(search_first(&state, "*.CPP"), search_found);
         write_file("LATE.C", "");
         std::vector<std::string> second = all("*.C");
-        EXPECT_EQ(search_failure(), 0);
+        EXPECT_EQ(search_failed(&state), 0);
         if (c.kept) {
             EXPECT_EQ(second, before);
         } else {
@@ -220,7 +261,7 @@ TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
         // An announcement serves one search only.
         write_file("LATER.C", "");
         EXPECT_EQ(all("*.C").size(), before.size() + 2);
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        change_dir(dir);
     }
 }
 

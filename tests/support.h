@@ -1,5 +1,5 @@
 // Helpers shared by the tests: temporary directories, files, running the
-// real binary, and a plain reference reading of the text and piece rules.
+// real binary, and the production reader and scanner run in-process.
 #ifndef HDRSCAN_TESTS_SUPPORT_H
 #define HDRSCAN_TESTS_SUPPORT_H
 
@@ -15,6 +15,9 @@ std::string make_temp_dir();
 // Removes path and everything below it; missing paths are fine.
 void remove_tree(const std::string& path);
 
+// Makes the directory path; fails the calling test when it cannot.
+void make_dir(const std::string& path);
+
 // Writes bytes to path, replacing the file.
 void write_file(const std::string& path, const std::string& bytes);
 
@@ -24,8 +27,12 @@ std::string read_file(const std::string& path);
 // Tells whether path exists (without following a final link).
 bool path_exists(const std::string& path);
 
-// Names in dir in the order readdir gives them.
+// Names in dir (UTF-8) in the order the system lists them.
 std::vector<std::string> directory_order(const std::string& dir);
+
+// The current directory, and a change of it; fails the test when it cannot.
+std::string current_dir();
+void change_dir(const std::string& path);
 
 // How the tool's standard output is set up for a run.
 enum class stdout_to { file, dev_full, closed, broken_pipe };
@@ -38,24 +45,30 @@ struct run_result {
 
 // Runs the real binary in dir with args (argument 0 is added) and waits.
 // With as_nobody, a run started as root drops to user 65534 first, so that
-// permission bits apply.
+// permission bits apply. Only stdout_to::file exists on every system.
 run_result run_tool(const std::string& dir, const std::vector<std::string>& args,
     stdout_to out = stdout_to::file, bool as_nobody = false);
 
-// The pieces that the production reader yields for bytes, read through a
-// descriptor in reads of chunk bytes; with holding, only the pieces holding
-// word. A read error fails the calling test.
+// The pieces that the production reader yields for bytes, read from a file
+// in reads of chunk bytes; with holding, only the pieces holding word. A
+// read error fails the calling test.
 std::vector<std::string> production_pieces(
     const std::string& bytes, size_t chunk, bool holding, const char* word = "#include", size_t size = 255);
 
 // Console and list file bytes of scan_source run in-process on path,
-// with its result.
+// with its result (0 or an error code).
 struct scan_capture {
     int result = -1;
     std::string console;
     std::string list;
-    std::string err;
 };
 scan_capture capture_scan(const std::string& path);
+
+// The system's text for an error code, as the tool's messages give it.
+std::string error_text(int error);
+
+// The path of the examples folder and of the binary, in this system's form.
+std::string examples_dir();
+std::string tool_path();
 
 #endif

@@ -1,0 +1,429 @@
+// The reading side of the DOS text streams: CR dropped, Ctrl-Z ending the
+// text, lines in pieces; and the holding reader, which passes over the
+// pieces that cannot hold a word without copying them.
+#include <string.h>
+
+#include "text/text.h"
+
+// The vector path can be switched off (HDRSCAN_SCALAR), so the tests hold
+// the plain code that other machines run to the same results.
+#if defined(__SSE2__) && !defined(HDRSCAN_SCALAR)
+#define HDRSCAN_SSE2 1
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+const unsigned char lf = 10;
+const unsigned char cr = 13;
+const unsigned char ctrl_z = 26;
+
+// The last byte c in the n bytes at b, or null.
+const unsigned char* last_byte(const unsigned char* b, unsigned char c, size_t n)
+{
+#if defined(__GLIBC__)
+    return static_cast<const unsigned char*>(memrchr(b, c, n));
+#else
+    while (n > 0) {
+        if (b[--n] == c)
+            return b + n;
+    }
+    return nullptr;
+#endif
+}
+
+// Moves the unread bytes from keep_from on to the front of the buffer and
+// reads more behind them. Indices into the buffer shift down by keep_from.
+// The first Ctrl-Z ends the text wherever it stands (after a dropped CR too),
+// so the buffer is cut there and no more is read: the readers never see one.
+// Returns 1 when bytes were added, 0 at the end of the text, -1 on a read
+// error (its code in s->error).
+int fill(text_reader* s, size_t keep_from)
+{
+    size_t keep = s->len - keep_from;
+    if (keep_from > 0 && keep > 0)
+        memmove(s->buffer, s->buffer + keep_from, keep);
+    s->len = keep;
+    s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
+    if (s->at_end)
+        return 0;
+    size_t room = sizeof s->buffer - keep;
+    size_t want = s->chunk < room ? s->chunk : room;
+    size_t got = 0;
+    int error = plat_read(s->handle, s->buffer + keep, want, &got);
+    if (error) {
+        s->error = error;
+        return -1;
+    }
+    if (got == 0) {
+        s->at_end = 1;
+        return 0;
+    }
+    // A regular file read to the size it had at open needs no further read
+    // to learn that it is over.
+    s->consumed += got;
+    if (s->info.size && s->consumed >= s->info.size)
+        s->at_end = 1;
+    const void* z = memchr(s->buffer + keep, ctrl_z, got);
+    if (z) {
+        s->at_end = 1;
+        got = static_cast<size_t>(static_cast<const unsigned char*>(z) - (s->buffer + keep));
+    }
+    s->len += got;
+    return got > 0;
+}
+
+// Marks the text as over; nothing more is delivered from this stream.
+size_t end_text(text_reader* s, char* piece)
+{
+    s->ended = 1;
+    s->pos = s->len;
+    piece[0] = 0;
+    return 0;
+}
+
+// Index of the first LF or CR in [from, to); to when there is none.
+size_t find_line_event(const unsigned char* b, size_t from, size_t to)
+{
+    size_t i = from;
+#if defined(HDRSCAN_SSE2)
+    const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
+    const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
+    while (i + 16 <= to) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask)
+            return i + static_cast<size_t>(__builtin_ctz(mask));
+        i += 16;
+    }
+#endif
+    for (; i < to; ++i) {
+        if (b[i] == lf || b[i] == cr)
+            return i;
+    }
+    return to;
+}
+
+// Makes sure a byte stands at s->pos, reading more when the buffer is used
+// up. Returns 1 when one does, 0 at the end of the text (then s->ended is
+// set), -1 on a read error.
+int next_byte_ready(text_reader* s)
+{
+    if (s->pos < s->len)
+        return 1;
+    int got = fill(s, s->pos);
+    if (got == 0)
+        s->ended = 1;
+    return got;
+}
+
+// The exact reading of one piece from s->pos, which must be where a piece
+// starts (not right after a dropped CR). Plain bytes are copied a run at a
+// time; LF and CR are taken one by one.
+size_t read_piece_exact(text_reader* s, char* piece, size_t limit)
+{
+    size_t n = 0;
+    while (n < limit) {
+        int ready = next_byte_ready(s);
+        if (ready < 0)
+            return end_text(s, piece);
+        if (ready == 0)
+            break;
+        size_t span = s->len - s->pos < limit - n ? s->len - s->pos : limit - n;
+        size_t stop = find_line_event(s->buffer, s->pos, s->pos + span);
+        memcpy(piece + n, s->buffer + s->pos, stop - s->pos);
+        n += stop - s->pos;
+        s->pos = stop;
+        if (n == limit || s->pos == s->len)
+            continue;
+        unsigned char c = s->buffer[s->pos++];
+        if (c == cr) {
+            // The byte after a dropped CR may still be in the file.
+            ready = next_byte_ready(s);
+            if (ready < 0)
+                return end_text(s, piece);
+            if (ready == 0)
+                break;
+            c = s->buffer[s->pos++];
+        }
+        piece[n++] = static_cast<char>(c);
+        if (c == lf)
+            break;
+    }
+    piece[n] = 0;
+    return n;
+}
+
+// The start of the piece that holds the byte at t, or for t == the end of
+// the buffered bytes, of the piece still in progress there. anchor must be
+// a piece start at or before t. Every LF ends a piece, and a line shorter
+// than limit is never cut, so only a long line needs its delivered bytes
+// counted, a run between two CRs at a time.
+size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t limit)
+{
+    // Most often t is the first byte of a line, and an LF just ended a piece.
+    if (t > anchor && b[t - 1] == lf)
+        return t;
+    const unsigned char* line_end = last_byte(b + anchor, lf, t - anchor);
+    size_t from = line_end ? static_cast<size_t>(line_end - b) + 1 : anchor;
+    if (t - from < limit)
+        return from;
+    size_t start = from;
+    size_t held = 0;
+    size_t pos = from;
+    for (;;) {
+        const void* found = memchr(b + pos, cr, t - pos);
+        size_t stop = found ? static_cast<size_t>(static_cast<const unsigned char*>(found) - b) : t;
+        held += stop - pos;
+        if (held >= limit) {
+            held %= limit;
+            start = stop - held;
+        }
+        // At t, or at a CR whose delivered byte is t or not yet read: either
+        // way it belongs to the piece that started at start.
+        if (stop + 1 >= t)
+            return start;
+        pos = stop + 2;
+        if (++held == limit) {
+            held = 0;
+            start = pos;
+        }
+    }
+}
+
+// What the bytes after a key in the buffer say about a word there.
+enum { word_absent, word_maybe, word_present };
+
+// Tells whether the bytes from at on in the buffer (valid up to len) are
+// the delivered letters of a word. A byte that differs in more than case
+// makes it word_absent at once; a CR (a dropped byte) or the end of the
+// buffer first makes it word_maybe, for the exact reader to decide.
+int word_at(const unsigned char* b, size_t at, size_t len, const text_word* w)
+{
+    // Blanks and tabs may stand before the letters ("# include"); that form
+    // is rare, so the exact reader decides it.
+    if (at < len && (b[at] == ' ' || b[at] == '\t'))
+        return word_maybe;
+    // The key stands at at - 1; with 8 bytes from there in the buffer, one
+    // comparison decides. A CR never passes it, since a CR with the case
+    // bit on is no letter; so a failed comparison is a clear no unless a
+    // CR is among the letters.
+    if (w->mask && at + 7 <= len) {
+        uint64_t x;
+        memcpy(&x, b + at - 1, sizeof x);
+        if (((x | w->fold) & w->mask) == w->want)
+            return word_present;
+        // The zero-byte test over x ^ CR: a false hit only ever stands
+        // above a true one, so it never says maybe without a CR.
+        uint64_t y = (x ^ 0x0d0d0d0d0d0d0d0dull) & w->mask;
+        uint64_t has_cr = (y - 0x0101010101010101ull) & ~y & w->fold << 2;
+        return has_cr ? word_maybe : word_absent;
+    }
+    for (size_t i = 0; i < w->count; ++i) {
+        if (at + i >= len || b[at + i] == cr)
+            return word_maybe;
+        if ((b[at + i] | 0x20) != static_cast<unsigned char>(w->letters[i]))
+            return word_absent;
+    }
+    return word_present;
+}
+
+// The common case of a piece holding a word, taken without the exact
+// reader: the word's key at at, its letters standing whole in the raw
+// bytes up to after, and the bytes from the piece's start (from, found by
+// piece_start_of) through the next LF (a CR right before the LF allowed)
+// holding no other CR and fitting in one piece. Such bytes are the piece,
+// byte for byte but the CR. Returns its length with s->pos moved past it,
+// or 0 to leave the case to the exact reader.
+size_t whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, char* piece, size_t limit)
+{
+    const unsigned char* b = s->buffer;
+    if (find_line_event(b, from, at) != at)
+        return 0;
+    size_t bound = from + limit < s->len ? from + limit : s->len;
+    if (after >= bound)
+        return 0;
+    size_t e = find_line_event(b, after, bound);
+    size_t next;
+    if (e < bound && b[e] == lf)
+        next = e + 1;
+    else if (e < bound && b[e] == cr && e + 1 < s->len && b[e + 1] == lf)
+        next = e + 2;
+    else
+        return 0;
+    size_t n = e - from;
+    memcpy(piece, b + from, n);
+    piece[n++] = static_cast<char>(lf);
+    piece[n] = 0;
+    s->pos = next;
+    return n;
+}
+
+// Tells whether the piece (length bytes) holds key, any blanks and tabs,
+// and the letters in either case. Forcing the case bit on matches exactly
+// the two cases of a letter and nothing else.
+int holds_word(const char* piece, size_t length, const text_word* w)
+{
+    const char* end = piece + length;
+    for (const char* p = piece;; ++p) {
+        p = static_cast<const char*>(memchr(p, w->key, static_cast<size_t>(end - p)));
+        if (!p)
+            return 0;
+        const char* q = p + 1;
+        while (q < end && (*q == ' ' || *q == '\t'))
+            ++q;
+        size_t i = 0;
+        while (i < w->count && q + i < end && (q[i] | 0x20) == w->letters[i])
+            ++i;
+        if (i == w->count)
+            return 1;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The piece limit for a piece buffer of size bytes. The unread start of a
+// piece must fit the carry room across a refill, so larger sizes are taken
+// as the largest one that does.
+size_t piece_limit(size_t size)
+{
+    const size_t largest = text_carry_size;
+    return (size < largest ? size : largest) - 1;
+}
+
+void attach(text_reader* s, plat_handle handle)
+{
+    s->handle = handle;
+    s->error = 0;
+    s->ended = handle == plat_no_handle;
+    s->at_end = 0;
+    s->consumed = 0;
+    s->chunk = text_buffer_size;
+    s->pos = 0;
+    s->len = 0;
+}
+
+}  // namespace
+
+int text_open_read(text_reader* s, const char* name)
+{
+    plat_handle handle = plat_no_handle;
+    int error = plat_open_read(name, &handle, &s->info);
+    attach(s, handle);
+    if (error) {
+        s->error = error;
+        return text_open_failed;
+    }
+    return s->info.is_directory ? text_is_directory : text_opened;
+}
+
+void text_attach_reader(text_reader* s, plat_handle handle, uint64_t size)
+{
+    attach(s, handle);
+    s->info.is_directory = 0;
+    s->info.size = size;
+    s->info.volume = 0;
+    s->info.file = 0;
+}
+
+size_t text_read_piece(text_reader* s, char* piece, size_t size)
+{
+    if (s->ended || s->handle == plat_no_handle)
+        return end_text(s, piece);
+    return read_piece_exact(s, piece, piece_limit(size));
+}
+
+void text_word_make(text_word* w, const char* text)
+{
+    w->key = static_cast<unsigned char>(text[0]);
+    size_t n = strlen(text + 1);
+    if (n > sizeof w->letters - 1)
+        n = sizeof w->letters - 1;
+    memcpy(w->letters, text + 1, n);
+    w->letters[n] = 0;
+    w->count = n;
+    w->want = 0;
+    w->fold = 0;
+    w->mask = 0;
+    // A word longer than 8 bytes gets no packed form; word_at then compares
+    // bytewise.
+    if (n >= 8)
+        return;
+    for (size_t i = 0; i <= n; ++i) {
+        unsigned shift = static_cast<unsigned>(8 * i);
+        w->want |= static_cast<uint64_t>(static_cast<unsigned char>(text[i])) << shift;
+        w->mask |= static_cast<uint64_t>(0xff) << shift;
+        if (i > 0)
+            w->fold |= static_cast<uint64_t>(0x20) << shift;
+    }
+}
+
+size_t text_read_piece_holding(text_reader* s, char* piece, size_t size, const text_word* word)
+{
+    if (s->ended || s->handle == plat_no_handle)
+        return end_text(s, piece);
+    const size_t limit = piece_limit(size);
+    // Pieces without the word are never copied: one pass finds the next
+    // key, the bytes behind it are compared with the word at once, a whole
+    // include line is taken as it stands, and only what is left (long
+    // lines, CRs inside, a line cut by the buffer's end) goes through the
+    // exact reader, from the piece start found from the nearest line start.
+    size_t anchor = s->pos;  // a piece start; nothing before it is needed again
+    size_t scan = s->pos;    // where the search for key goes on
+    for (;;) {
+        const void* hit = memchr(s->buffer + scan, word->key, s->len - scan);
+        if (hit) {
+            size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s->buffer);
+            scan = at + 1;
+            int found = word_at(s->buffer, at + 1, s->len, word);
+            if (found == word_absent)
+                continue;
+            size_t start = piece_start_of(s->buffer, anchor, at, limit);
+            if (found == word_present) {
+                size_t n = whole_line_piece(s, start, at, at + 1 + word->count, piece, limit);
+                if (n)
+                    return n;
+            }
+            s->pos = start;
+            size_t n = read_piece_exact(s, piece, limit);
+            if (n == 0)
+                return 0;
+            if (holds_word(piece, n, word))
+                return n;
+            // The piece ends inside the word, or a CR among its letters
+            // was one that stays (right after a dropped CR); either way the
+            // search goes on after this piece.
+            if (s->ended)
+                return end_text(s, piece);
+            anchor = s->pos;
+            scan = s->pos;
+            continue;
+        }
+        // Only the piece in progress at the end is kept across the refill.
+        anchor = piece_start_of(s->buffer, anchor, s->len, limit);
+        scan = s->len;
+        int got = fill(s, anchor);
+        scan -= anchor;
+        anchor = 0;
+        if (got <= 0)
+            return end_text(s, piece);
+    }
+}
+
+int text_close_reader(text_reader* s)
+{
+    if (s->handle != plat_no_handle) {
+        plat_close(s->handle);
+        s->handle = plat_no_handle;
+    }
+    s->ended = 1;
+    return s->error == 0;
+}
+
+int text_same_file(const text_reader* r, const text_writer* w)
+{
+    return plat_same_file(r->handle, &r->info, w->handle, &w->info);
+}

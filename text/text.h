@@ -1,0 +1,132 @@
+// DOS text streams over the platform's files. Writing turns every LF into
+// CR LF and adds nothing at close. Reading drops every CR and delivers the
+// byte after it untested for CR; a Ctrl-Z, also one right after a dropped
+// CR, ends the text for good. Lines are read in pieces with a limit.
+#ifndef HDRSCAN_TEXT_H
+#define HDRSCAN_TEXT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/platform.h"
+
+#if defined(HDRSCAN_DOS)
+// One 64 KiB segment holds the whole program on DOS.
+enum { text_buffer_size = 4096, text_write_size = 512 };
+#else
+enum { text_buffer_size = 65536, text_write_size = 8192 };
+#endif
+
+enum {
+    // Room for the unread start of a piece across a refill, and so the
+    // largest piece size the readers take.
+    text_carry_size = 1024,
+};
+
+// A text stream open for writing.
+struct text_writer {
+    plat_handle handle;   // plat_no_handle when not open
+    int error;            // the first failure's error code; 0 while every write succeeded
+    size_t len;           // bytes gathered in buffer
+    plat_file_info info;  // what creating the file told
+    unsigned char buffer[text_write_size];
+};
+
+// A text stream open for reading.
+struct text_reader {
+    plat_handle handle;   // plat_no_handle when not open
+    int error;            // error code of a failed read, else 0
+    int ended;            // the text is over (end of file, Ctrl-Z or read error)
+    int at_end;           // no more bytes are to be read into the buffer
+    uint64_t consumed;    // bytes read from the file so far
+    size_t chunk;         // bytes asked for per read (tests shrink it)
+    size_t pos, len;      // next unread byte and end of valid bytes in buffer
+    plat_file_info info;  // what opening the file told
+    unsigned char buffer[text_buffer_size + text_carry_size];
+};
+
+// A word for text_read_piece_holding, made once by text_word_make: its first
+// byte, then lower-case letters that match in either case.
+struct text_word {
+    unsigned char key;  // the first byte
+    char letters[16];   // the letters, zero-terminated
+    size_t count;       // how many letters
+    uint64_t want;      // key and letters packed for an 8-byte compare, letters in lower case
+    uint64_t fold;      // 0x20 in each letter's byte
+    uint64_t mask;      // 0xff in each byte of the word; 0 when the word is longer than 8 bytes
+};
+
+// ---------------------------------------------------------------------------
+// Writing.
+
+// Makes w write to handle, an open stream; error is its known failure (a
+// closed standard output), which then drops every write. handle may be
+// plat_no_handle with error set.
+void text_attach_writer(text_writer* w, plat_handle handle, int error);
+
+// Creates name (zero-terminated), or empties an existing file of that name.
+// Returns 1 when open, 0 when not, with the error code in w->error.
+int text_create(text_writer* w, const char* name);
+
+// Writes the zero-terminated text, each LF as CR LF. After a failure the
+// stream drops further writes and keeps the first error code in w->error.
+void text_write(text_writer* w, const char* text);
+
+// Writes length bytes as text_write does, zero bytes included.
+void text_write_bytes(text_writer* w, const char* bytes, size_t length);
+
+// Writes length bytes that hold no LF, as they stand; the same as
+// text_write_bytes for such bytes, without looking for line ends.
+void text_write_plain(text_writer* w, const char* bytes, size_t length);
+
+// Writes out what is gathered. Returns 1 when every write so far reached
+// the file, else 0.
+int text_flush(text_writer* w);
+
+// Flushes and closes w. Returns 1 when every write reached the file and the
+// close succeeded, else 0 with the error code in w->error.
+int text_close_writer(text_writer* w);
+
+// ---------------------------------------------------------------------------
+// Reading.
+
+// What text_open_read returns.
+enum {
+    text_open_failed = 0,   // not opened; error code in r->error
+    text_opened = 1,        // open for reading
+    text_is_directory = 2,  // name is a directory; nothing is left open
+};
+
+// Opens name (zero-terminated) for reading as text. Returns text_opened,
+// text_open_failed or text_is_directory.
+int text_open_read(text_reader* r, const char* name);
+
+// Makes r read from handle, an open file of size bytes (0 when unknown);
+// text_close_reader closes it. Used where the bytes come from no named file.
+void text_attach_reader(text_reader* r, plat_handle handle, uint64_t size);
+
+// Reads one piece into piece (size bytes, 2 <= size <= text_carry_size): the
+// delivered bytes up to and including the next LF, but at most size - 1 of
+// them, zero-terminated. Returns the number of bytes stored (a piece may
+// hold zero bytes inside); 0 when the text is over or a read failed (then
+// r->error is set, and the piece being read is dropped).
+size_t text_read_piece(text_reader* r, char* piece, size_t size);
+
+// Makes word ready for text_read_piece_holding from text, zero-terminated:
+// one byte other than LF, CR, Ctrl-Z, blank and tab, then at most 15 ASCII
+// letters in lower case.
+void text_word_make(text_word* word, const char* text);
+
+// Like text_read_piece, with the same piece boundaries and size limits, but
+// passes over every piece that does not hold word and returns the next one
+// that does: its first byte, any blanks and tabs, then its letters in either
+// case, as in "# include".
+size_t text_read_piece_holding(text_reader* r, char* piece, size_t size, const text_word* word);
+
+// Closes r. Returns 1 unless a read failed.
+int text_close_reader(text_reader* r);
+
+// Tells whether the file r reads is the file w writes. Returns 1 or 0.
+int text_same_file(const text_reader* r, const text_writer* w);
+
+#endif

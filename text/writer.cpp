@@ -1,0 +1,96 @@
+// The writing side of the DOS text streams: LF goes out as CR LF.
+#include <string.h>
+
+#include "text/text.h"
+
+namespace {
+
+const unsigned char lf = 10;
+const unsigned char cr = 13;
+
+}  // namespace
+
+void text_attach_writer(text_writer* w, plat_handle handle, int error)
+{
+    w->handle = handle;
+    w->error = error;
+    w->len = 0;
+    w->info.is_directory = 0;
+    w->info.size = 0;
+    w->info.volume = 0;
+    w->info.file = 0;
+}
+
+int text_create(text_writer* w, const char* name)
+{
+    text_attach_writer(w, plat_no_handle, 0);
+    w->error = plat_create(name, &w->handle, &w->info);
+    return w->error == 0;
+}
+
+void text_write(text_writer* w, const char* text)
+{
+    text_write_bytes(w, text, strlen(text));
+}
+
+void text_write_bytes(text_writer* w, const char* bytes, size_t length)
+{
+    if (w->handle == plat_no_handle || w->error)
+        return;
+    const size_t capacity = sizeof w->buffer;
+    if (length <= capacity - w->len && !memchr(bytes, '\n', length)) {
+        memcpy(w->buffer + w->len, bytes, length);
+        w->len += length;
+        return;
+    }
+    const char* end = bytes + length;
+    while (bytes < end) {
+        // Room for a CR LF pair is always made first, so a line end never
+        // splits across two writes.
+        if (capacity - w->len < 2 && !text_flush(w))
+            return;
+        const char* stop = static_cast<const char*>(memchr(bytes, '\n', static_cast<size_t>(end - bytes)));
+        size_t n = static_cast<size_t>((stop ? stop : end) - bytes);
+        if (n == 0) {
+            w->buffer[w->len++] = cr;
+            w->buffer[w->len++] = lf;
+            ++bytes;
+            continue;
+        }
+        if (n > capacity - w->len)
+            n = capacity - w->len;
+        memcpy(w->buffer + w->len, bytes, n);
+        w->len += n;
+        bytes += n;
+    }
+}
+
+void text_write_plain(text_writer* w, const char* bytes, size_t length)
+{
+    if (w->handle != plat_no_handle && !w->error && length <= sizeof w->buffer - w->len) {
+        memcpy(w->buffer + w->len, bytes, length);
+        w->len += length;
+        return;
+    }
+    text_write_bytes(w, bytes, length);
+}
+
+int text_flush(text_writer* w)
+{
+    if (w->handle != plat_no_handle && !w->error && w->len > 0)
+        w->error = plat_write(w->handle, w->buffer, w->len);
+    w->len = 0;
+    return w->error == 0;
+}
+
+int text_close_writer(text_writer* w)
+{
+    if (w->handle == plat_no_handle)
+        return w->error == 0;
+    int ok = text_flush(w);
+    int closed = plat_close(w->handle);
+    if (closed && w->error == 0)
+        w->error = closed;
+    w->handle = plat_no_handle;
+    return ok && w->error == 0;
+}
