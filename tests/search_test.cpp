@@ -127,8 +127,13 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
     ASSERT_TRUE(SetFileAttributesW(L"BOTH.C", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
     ASSERT_TRUE(SetFileAttributesW(L"RO.C", FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(SetFileAttributesW(L"HIDDIR.C", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
-    // A leading '.' is an ordinary name here.
-    EXPECT_EQ(all("*.C"), in_directory_order({"PLAIN.C", ".DOT.C", "RO.C"}));
+    // A leading '.' is an ordinary name here: only the attributes count.
+    // wine marks such names hidden unless told to show them, and then the
+    // search must pass over them as it does any hidden entry.
+    std::vector<std::string> shown = {"PLAIN.C", "RO.C"};
+    if (!(GetFileAttributesW(L".DOT.C") & FILE_ATTRIBUTE_HIDDEN))
+        shown.push_back(".DOT.C");
+    EXPECT_EQ(all("*.C"), in_directory_order(shown));
     SetFileAttributesW(L"RO.C", FILE_ATTRIBUTE_NORMAL);
 }
 

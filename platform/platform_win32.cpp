@@ -1,0 +1,371 @@
+// The platform layer over Win32: file handles, FindFirstFileExW, names and
+// the command line as wide text, handed to the core as UTF-8.
+#include "platform/platform.h"
+
+#include <string.h>
+#include <windows.h>
+
+namespace {
+
+// A wide path of the longest form the system takes, with room for the
+// "\\?\UNC\" prefix that lifts the 260-character limit.
+enum { wide_path_max = 32767 + 8 };
+
+// The system's calls run one at a time, so one buffer of each kind serves.
+wchar_t wide_name[wide_path_max + 1];
+wchar_t full_name[wide_path_max + 1];
+
+// The command line as UTF-8 words, built once at start-up.
+char argument_text[3 * 32768 + 32768];
+char* argument_vector[16384 + 1];
+
+HANDLE handle_of(plat_handle handle)
+{
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Writes the n wide characters at wide into out (size bytes) as UTF-8,
+// zero-terminated. With strict, a character that has no UTF-8 form makes it
+// fail; without, it becomes U+FFFD. Returns the bytes written or -1.
+int to_utf8(const wchar_t* wide, int n, char* out, int size, int strict)
+{
+    if (n == 0) {
+        out[0] = 0;
+        return 0;
+    }
+    int got = WideCharToMultiByte(
+        CP_UTF8, strict ? WC_ERR_INVALID_CHARS : 0, wide, n, out, size - 1, nullptr, nullptr);
+    if (got <= 0)
+        return -1;
+    out[got] = 0;
+    return got;
+}
+
+// Turns the UTF-8 name into the wide path to hand the system: one longer
+// than the old 260-character limit is made absolute and given the "\\?\"
+// prefix, so it works whatever the system's long-path setting. Returns the
+// path, or null with *error set.
+const wchar_t* system_path(const char* name, int* error)
+{
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide_name, wide_path_max);
+    if (n <= 0) {
+        *error = static_cast<int>(GetLastError());
+        return nullptr;
+    }
+    if (n - 1 < MAX_PATH || wcsncmp(wide_name, L"\\\\?\\", 4) == 0)
+        return wide_name;
+    DWORD full = GetFullPathNameW(wide_name, wide_path_max - 8, full_name + 8, nullptr);
+    if (full == 0 || full >= wide_path_max - 8) {
+        *error = full == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
+        return nullptr;
+    }
+    const wchar_t* path = full_name + 8;
+    if (path[0] == L'\\' && path[1] == L'\\') {
+        // \\server\share\x becomes \\?\UNC\server\share\x.
+        memcpy(full_name, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+        full_name[7] = L'\\';
+        memmove(full_name + 8, path + 2, (full - 1) * sizeof(wchar_t));
+        return full_name;
+    }
+    memcpy(full_name + 4, L"\\\\?\\", 4 * sizeof(wchar_t));
+    return full_name + 4;
+}
+
+void describe(HANDLE h, plat_file_info* info)
+{
+    info->is_directory = 0;
+    info->size = 0;
+    info->volume = 0;
+    info->file = 0;
+    BY_HANDLE_FILE_INFORMATION bhfi;
+    if (!GetFileInformationByHandle(h, &bhfi))
+        return;
+    info->is_directory = (bhfi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!info->is_directory && GetFileType(h) == FILE_TYPE_DISK)
+        info->size = (static_cast<uint64_t>(bhfi.nFileSizeHigh) << 32) | bhfi.nFileSizeLow;
+    info->volume = bhfi.dwVolumeSerialNumber;
+    info->file = (static_cast<uint64_t>(bhfi.nFileIndexHigh) << 32) | bhfi.nFileIndexLow;
+}
+
+// Splits the wide command line into UTF-8 words by the rules the C runtime
+// uses: blanks and tabs separate words, double quotes group, 2n backslashes
+// before a quote give n and the quote counts, 2n + 1 give n and a quote.
+void split_command_line(const wchar_t* line, int* argc, char*** argv)
+{
+    static wchar_t word[32768];
+    size_t used = 0;
+    int count = 0;
+    const wchar_t* p = line;
+    // Argument 0, the program, ends at the first blank outside quotes and
+    // knows no backslash rules.
+    for (;;) {
+        while (*p == L' ' || *p == L'\t')
+            ++p;
+        if (*p == 0 || count == 16384)
+            break;
+        size_t n = 0;
+        int quoted = 0;
+        while (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
+            if (count == 0) {
+                if (*p == L'"')
+                    quoted = !quoted;
+                else if (n < 32767)
+                    word[n++] = *p;
+                ++p;
+                continue;
+            }
+            size_t slashes = 0;
+            while (*p == L'\\') {
+                ++slashes;
+                ++p;
+            }
+            if (*p == L'"') {
+                for (size_t i = 0; i < slashes / 2 && n < 32767; ++i)
+                    word[n++] = L'\\';
+                if (slashes % 2) {
+                    if (n < 32767)
+                        word[n++] = L'"';
+                } else if (quoted && p[1] == L'"') {
+                    // "" inside quotes stands for one quote.
+                    if (n < 32767)
+                        word[n++] = L'"';
+                    ++p;
+                } else {
+                    quoted = !quoted;
+                }
+                ++p;
+                continue;
+            }
+            for (size_t i = 0; i < slashes && n < 32767; ++i)
+                word[n++] = L'\\';
+            if (*p && (quoted || (*p != L' ' && *p != L'\t'))) {
+                if (n < 32767)
+                    word[n++] = *p;
+                ++p;
+            }
+        }
+        int room = static_cast<int>(sizeof argument_text - used);
+        int got = to_utf8(word, static_cast<int>(n), argument_text + used, room, 0);
+        if (got < 0)
+            break;
+        argument_vector[count++] = argument_text + used;
+        used += static_cast<size_t>(got) + 1;
+    }
+    argument_vector[count] = nullptr;
+    *argc = count;
+    *argv = argument_vector;
+}
+
+}  // namespace
+
+void plat_startup(plat_std* std, int* argc, char*** argv)
+{
+    // The arguments come as wide text, so any list name can be given.
+    split_command_line(GetCommandLineW(), argc, argv);
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    int out_closed = out == nullptr || out == INVALID_HANDLE_VALUE;
+    int err_closed = err == nullptr || err == INVALID_HANDLE_VALUE;
+    std->out = out_closed ? plat_no_handle : reinterpret_cast<plat_handle>(out);
+    std->err = err_closed ? plat_no_handle : reinterpret_cast<plat_handle>(err);
+    std->out_error = out_closed ? ERROR_INVALID_HANDLE : 0;
+}
+
+void plat_error_text(int error, char* text, size_t size)
+{
+    wchar_t said[512];
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(error), 0, said, sizeof said / sizeof said[0], nullptr);
+    // The system's texts end with a line end, which the message adds itself.
+    while (n > 0 && (said[n - 1] == L'\r' || said[n - 1] == L'\n' || said[n - 1] == L' '))
+        --n;
+    int room = size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size);
+    if (n == 0 || to_utf8(said, static_cast<int>(n), text, room, 0) < 0) {
+        // No text for it: the number is all there is to tell.
+        char digits[16];
+        size_t k = 0;
+        unsigned value = static_cast<unsigned>(error);
+        do {
+            digits[k++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value);
+        const char head[] = "error ";
+        size_t at = 0;
+        for (size_t i = 0; head[i] && at + 1 < size; ++i)
+            text[at++] = head[i];
+        while (k > 0 && at + 1 < size)
+            text[at++] = digits[--k];
+        text[at] = 0;
+    }
+}
+
+int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
+{
+    *handle = plat_no_handle;
+    int error = 0;
+    const wchar_t* path = system_path(name, &error);
+    if (!path)
+        return error;
+    // Backup semantics lets a directory open too, so it can be told apart;
+    // sharing for writing lets the list file be opened while it is written.
+    HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return static_cast<int>(GetLastError());
+    describe(h, info);
+    if (info->is_directory) {
+        CloseHandle(h);
+        return 0;
+    }
+    *handle = reinterpret_cast<plat_handle>(h);
+    return 0;
+}
+
+int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
+{
+    *handle = plat_no_handle;
+    int error = 0;
+    const wchar_t* path = system_path(name, &error);
+    if (!path)
+        return error;
+    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return static_cast<int>(GetLastError());
+    describe(h, info);
+    *handle = reinterpret_cast<plat_handle>(h);
+    return 0;
+}
+
+int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
+{
+    DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD n = 0;
+    *got = 0;
+    if (!ReadFile(handle_of(handle), buffer, want, &n, nullptr)) {
+        DWORD error = GetLastError();
+        // A pipe whose writer is gone has simply come to its end.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+            return 0;
+        return static_cast<int>(error);
+    }
+    *got = n;
+    return 0;
+}
+
+int plat_write(plat_handle handle, const void* buffer, size_t size)
+{
+    const char* bytes = static_cast<const char*>(buffer);
+    while (size > 0) {
+        DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD put = 0;
+        if (!WriteFile(handle_of(handle), bytes, want, &put, nullptr))
+            return static_cast<int>(GetLastError());
+        if (put == 0)
+            return ERROR_WRITE_FAULT;
+        bytes += put;
+        size -= put;
+    }
+    return 0;
+}
+
+int plat_close(plat_handle handle)
+{
+    return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
+}
+
+int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+{
+    if (a == plat_no_handle || b == plat_no_handle)
+        return 0;
+    if (a_info->file != 0 && (a_info->volume != b_info->volume || a_info->file != b_info->file))
+        return 0;
+    // Equal identities are confirmed by the files' full paths, since some
+    // file systems give every file the same identity, or none; where no path
+    // can be had, two files are never called one.
+    static wchar_t a_path[wide_path_max + 1];
+    static wchar_t b_path[wide_path_max + 1];
+    DWORD an = GetFinalPathNameByHandleW(handle_of(a), a_path, wide_path_max, FILE_NAME_NORMALIZED);
+    DWORD bn = GetFinalPathNameByHandleW(handle_of(b), b_path, wide_path_max, FILE_NAME_NORMALIZED);
+    if (an == 0 || an >= wide_path_max || an != bn)
+        return 0;
+    return CompareStringOrdinal(a_path, static_cast<int>(an), b_path, static_cast<int>(bn), TRUE) ==
+        CSTR_EQUAL;
+}
+
+int plat_dir_open(plat_dir* d)
+{
+    // The listing itself starts with the first entry asked for.
+    d->handle = nullptr;
+    d->started = 0;
+    return 0;
+}
+
+int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+{
+    WIN32_FIND_DATAW data;
+    for (;;) {
+        if (!d->started) {
+            d->started = 1;
+            // Every entry, matched by our own rules: the system's own
+            // matching also looks at short names, so "*.CPP" would give
+            // "x.cppx" by its short name "X~1.CPP". Short names are not
+            // even asked for.
+            HANDLE h = FindFirstFileExW(
+                L"*", FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+            if (h == INVALID_HANDLE_VALUE) {
+                DWORD failed = GetLastError();
+                if (failed == ERROR_FILE_NOT_FOUND || failed == ERROR_NO_MORE_FILES)
+                    return 0;
+                *error = static_cast<int>(failed);
+                return -1;
+            }
+            d->handle = h;
+        } else {
+            if (!d->handle)
+                return 0;
+            if (!FindNextFileW(d->handle, &data)) {
+                DWORD failed = GetLastError();
+                plat_dir_close(d);
+                if (failed == ERROR_NO_MORE_FILES)
+                    return 0;
+                *error = static_cast<int>(failed);
+                return -1;
+            }
+        }
+        const wchar_t* name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+            continue;
+        int n = static_cast<int>(wcslen(name));
+        int got = to_utf8(name, n, entry->name, sizeof entry->name, 1);
+        entry->error = 0;
+        if (got < 0) {
+            // A name with a lone surrogate has no UTF-8 form; its likeness
+            // still lets a message say which entry it was.
+            entry->error = ERROR_NO_UNICODE_TRANSLATION;
+            got = to_utf8(name, n, entry->name, sizeof entry->name, 0);
+            if (got < 0)
+                continue;
+        }
+        entry->length = static_cast<size_t>(got);
+        entry->hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+        entry->kind =
+            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? plat_kind_directory : plat_kind_file;
+        return 1;
+    }
+}
+
+int plat_entry_kind(plat_dir* d, plat_entry* entry)
+{
+    (void)d;
+    return entry->kind;
+}
+
+void plat_dir_close(plat_dir* d)
+{
+    if (d->handle) {
+        FindClose(d->handle);
+        d->handle = nullptr;
+    }
+    d->started = 1;
+}
