@@ -14,6 +14,9 @@
 // take three bytes each), without the terminating zero.
 #if defined(_WIN32)
 enum { plat_name_max = 765, plat_path_max = 32767 };
+#elif defined(HDRSCAN_DOS)
+// DOS gives 8.3 names and takes paths of 127 characters.
+enum { plat_name_max = 12, plat_path_max = 127 };
 #else
 enum { plat_name_max = 255, plat_path_max = 4095 };
 #endif

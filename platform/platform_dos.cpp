@@ -1,0 +1,357 @@
+// The platform layer over DOS services (INT 21h) for a .COM program built
+// with g++ -m16: the start-up code, files by handle, the directory by Find
+// First and Find Next, the command tail from the program segment prefix.
+// The program lives in one 64 KiB segment (CS = DS = ES = SS), so a pointer's
+// low 16 bits are its offset there, which is what DOS takes in DX.
+#include "platform/platform.h"
+
+#include <string.h>
+
+// The entry: DOS starts a .COM program at offset 0x100 with the stack at
+// the top of the segment. The code the compiler makes for -m16 addresses
+// through ESP, so its upper half is cleared; .bss is zeroed since DOS loads
+// only the image; main's exit status becomes the process's (function 4Ch).
+asm(R"(
+        .pushsection .text.start,"ax",@progbits
+        .globl _start
+        .code16
+_start:
+        cli
+        movw %cs, %ax
+        movw %ax, %ds
+        movw %ax, %es
+        movw %ax, %ss
+        movzwl %sp, %esp
+        sti
+        cld
+        movw $__bss_start, %di
+        movw $__bss_end, %cx
+        subw %di, %cx
+        xorb %al, %al
+        rep stosb
+        pushl $0
+        pushl $0
+        calll main
+        movb $0x4c, %ah
+        int $0x21
+        .code16gcc
+        .popsection
+)");
+
+namespace {
+
+typedef unsigned short u16;
+
+// DOS's find data area, which Find First fills and Find Next continues
+// from: 21 bytes of search state, then the entry's attribute, time, date,
+// size and name.
+struct __attribute__((packed)) dos_find_record {
+    unsigned char reserved[21];
+    unsigned char attribute;
+    u16 time;
+    u16 date;
+    unsigned long size;
+    char name[13];
+};
+static_assert(sizeof(dos_find_record) == 43, "DOS's find data area is 43 bytes");
+
+enum {
+    attr_hidden = 0x02,
+    attr_system = 0x04,
+    attr_directory = 0x10,
+    error_file_not_found = 2,
+    error_access_denied = 5,
+    error_no_more_files = 18,
+    // What a write that stops short means: the disk is full.
+    error_disk_full = 39,
+};
+
+// One listing at a time, as DOS itself allows.
+dos_find_record find_area;
+
+// The list file's full name as TRUENAME gave it when it was created, which
+// tells it apart when the search finds it among the sources.
+char created_name[128];
+
+// The command tail as zero-terminated words, and the vector of them.
+char argument_text[128];
+char* argument_vector[64];
+
+// Calls INT 21h with ax, bx, cx and dx; returns the carry flag (1 on
+// failure) and the resulting ax in *result and cx in *cx_out.
+int int21(u16 ax, u16 bx, u16 cx, const void* dx, u16* result, u16* cx_out)
+{
+    u16 out_ax;
+    u16 out_cx;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "=a"(out_ax), "=c"(out_cx), "=@ccc"(carry)
+                 : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
+                 : "memory");
+    *result = out_ax;
+    if (cx_out)
+        *cx_out = out_cx;
+    return carry;
+}
+
+// Makes find_area the Disk Transfer Area, as the next Find call needs.
+void set_transfer_area(void)
+{
+    u16 ignored;
+    int21(0x1a00, 0, 0, &find_area, &ignored, nullptr);
+}
+
+// The full, canonical name of name (function 60h) into out (128 bytes).
+// Returns 1, or 0 when DOS cannot tell it.
+int true_name(const char* name, char* out)
+{
+    u16 ax;
+    bool carry;
+    asm volatile("int $0x21" : "=a"(ax), "=@ccc"(carry) : "a"(u16 {0x6000}), "S"(name), "D"(out) : "memory");
+    return !carry;
+}
+
+void empty_info(plat_file_info* info)
+{
+    info->is_directory = 0;
+    info->size = 0;
+    info->volume = 0;
+    info->file = 0;
+}
+
+}  // namespace
+
+void plat_startup(plat_std* std, int* argc, char*** argv)
+{
+    // The command tail: its length at offset 0x80 of the program segment
+    // prefix, its text from 0x81. Words are separated by blanks and tabs;
+    // a word in double quotes keeps its blanks and loses its quotes.
+    // The prefix starts at offset 0 of the segment; the address comes from
+    // asm, since no C++ pointer may point there.
+    const unsigned char* psp;
+    asm("xorl %0, %0" : "=r"(psp));
+    size_t length = psp[0x80];
+    if (length > 126)
+        length = 126;
+    const char* tail = reinterpret_cast<const char*>(psp + 0x81);
+    size_t used = 0;
+    int count = 0;
+    argument_vector[count++] = argument_text + used;
+    argument_text[used++] = 0;
+    size_t i = 0;
+    for (;;) {
+        while (i < length && (tail[i] == ' ' || tail[i] == '\t'))
+            ++i;
+        if (i >= length || tail[i] == '\r' || count == 63)
+            break;
+        argument_vector[count++] = argument_text + used;
+        int quoted = 0;
+        while (i < length && tail[i] != '\r' && (quoted || (tail[i] != ' ' && tail[i] != '\t'))) {
+            if (tail[i] == '"')
+                quoted = !quoted;
+            else
+                argument_text[used++] = tail[i];
+            ++i;
+        }
+        argument_text[used++] = 0;
+    }
+    argument_vector[count] = nullptr;
+    *argc = count;
+    *argv = argument_vector;
+    std->out = 1;
+    std->err = 2;
+    std->out_error = 0;
+}
+
+void plat_error_text(int error, char* text, size_t size)
+{
+    static const struct {
+        int code;
+        const char* text;
+    } texts[] = {
+        {1, "Invalid function"},
+        {2, "File not found"},
+        {3, "Path not found"},
+        {4, "Too many open files"},
+        {5, "Access denied"},
+        {6, "Invalid handle"},
+        {8, "Insufficient memory"},
+        {12, "Invalid access code"},
+        {15, "Invalid drive"},
+        {18, "No more files"},
+        {19, "Disk write-protected"},
+        {21, "Drive not ready"},
+        {29, "Write fault"},
+        {30, "Read fault"},
+        {31, "General failure"},
+        {32, "Sharing violation"},
+        {39, "Insufficient disk space"},
+    };
+    const char* said = nullptr;
+    for (const auto& t : texts) {
+        if (t.code == error)
+            said = t.text;
+    }
+    char number[24] = "DOS error ";
+    if (!said) {
+        // Unknown to us: the number is all there is to tell.
+        char digits[8];
+        size_t k = 0;
+        unsigned value = static_cast<unsigned>(error);
+        do {
+            digits[k++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value && k < sizeof digits);
+        size_t at = strlen(number);
+        while (k > 0)
+            number[at++] = digits[--k];
+        number[at] = 0;
+        said = number;
+    }
+    size_t n = strlen(said);
+    if (n > size - 1)
+        n = size - 1;
+    memcpy(text, said, n);
+    text[n] = 0;
+}
+
+int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
+{
+    *handle = plat_no_handle;
+    empty_info(info);
+    u16 result;
+    if (int21(0x3d00, 0, 0, name, &result, nullptr)) {
+        // DOS opens no directory; one that the search found is told apart
+        // by its attribute, and read as an empty source.
+        u16 code = result;
+        u16 attribute;
+        if (code == error_access_denied && !int21(0x4300, 0, 0, name, &result, &attribute) &&
+            (attribute & attr_directory)) {
+            info->is_directory = 1;
+            return 0;
+        }
+        return code;
+    }
+    char full[128];
+    if (created_name[0] && true_name(name, full) && strcmp(full, created_name) == 0)
+        info->file = 1;
+    *handle = result;
+    return 0;
+}
+
+int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
+{
+    *handle = plat_no_handle;
+    empty_info(info);
+    u16 result;
+    if (int21(0x3c00, 0, 0, name, &result, nullptr))
+        return result;
+    if (true_name(name, created_name))
+        info->file = 1;
+    else
+        created_name[0] = 0;
+    *handle = result;
+    return 0;
+}
+
+int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
+{
+    u16 want = size > 0xfff0 ? 0xfff0 : static_cast<u16>(size);
+    u16 result;
+    *got = 0;
+    if (int21(0x3f00, static_cast<u16>(handle), want, buffer, &result, nullptr))
+        return result;
+    *got = result;
+    return 0;
+}
+
+int plat_write(plat_handle handle, const void* buffer, size_t size)
+{
+    const char* bytes = static_cast<const char*>(buffer);
+    while (size > 0) {
+        u16 want = size > 0xfff0 ? 0xfff0 : static_cast<u16>(size);
+        u16 result;
+        if (int21(0x4000, static_cast<u16>(handle), want, bytes, &result, nullptr))
+            return result;
+        if (result < want)
+            return error_disk_full;
+        bytes += result;
+        size -= result;
+    }
+    return 0;
+}
+
+int plat_close(plat_handle handle)
+{
+    u16 result;
+    return int21(0x3e00, static_cast<u16>(handle), 0, nullptr, &result, nullptr) ? result : 0;
+}
+
+int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+{
+    // DOS keeps no file identity: only the list file, known by its full
+    // name, gets one.
+    return a != plat_no_handle && b != plat_no_handle && a_info->file != 0 && a_info->file == b_info->file;
+}
+
+int plat_dir_open(plat_dir* d)
+{
+    d->handle = nullptr;
+    d->started = 0;
+    return 0;
+}
+
+int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+{
+    for (;;) {
+        // The transfer area is set before every Find call, whatever used it
+        // since the last one.
+        set_transfer_area();
+        u16 result;
+        int failed;
+        if (!d->started) {
+            d->started = 1;
+            // Every entry, hidden and system ones and directories too, so
+            // that the search can apply its own rules to them.
+            failed = int21(0x4e00, 0, attr_hidden | attr_system | attr_directory, "*.*", &result, nullptr);
+            d->handle = &find_area;
+        } else {
+            if (!d->handle)
+                return 0;
+            failed = int21(0x4f00, 0, 0, nullptr, &result, nullptr);
+        }
+        if (failed) {
+            d->handle = nullptr;
+            if (result == error_no_more_files || result == error_file_not_found)
+                return 0;
+            *error = result;
+            return -1;
+        }
+        const char* name = find_area.name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        size_t n = 0;
+        while (n < sizeof find_area.name - 1 && name[n])
+            ++n;
+        memcpy(entry->name, name, n);
+        entry->name[n] = 0;
+        entry->length = n;
+        entry->hidden = (find_area.attribute & (attr_hidden | attr_system)) != 0;
+        entry->kind = (find_area.attribute & attr_directory) ? plat_kind_directory : plat_kind_file;
+        entry->error = 0;
+        return 1;
+    }
+}
+
+int plat_entry_kind(plat_dir* d, plat_entry* entry)
+{
+    (void)d;
+    return entry->kind;
+}
+
+void plat_dir_close(plat_dir* d)
+{
+    // DOS keeps nothing open for a search.
+    d->handle = nullptr;
+    d->started = 1;
+}
