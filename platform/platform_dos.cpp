@@ -50,7 +50,7 @@ struct __attribute__((packed)) dos_find_record {
     unsigned char attribute;
     u16 time;
     u16 date;
-    unsigned long size;
+    uint32_t size;
     char name[13];
 };
 static_assert(sizeof(dos_find_record) == 43, "DOS's find data area is 43 bytes");

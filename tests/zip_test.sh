@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Packs the Windows build with cpack -G ZIP and checks that the zip holds
-# hdrscan.exe and the README.
-#   zip_test.sh BUILD_DIR
+# Packs a build with cpack -G ZIP and checks that the zip holds each name
+# given (at its top, or in its one top folder); a name ending in .TXT must
+# have DOS line ends.
+#   zip_test.sh BUILD_DIR NAME...
 set -euo pipefail
 build=$1
+shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "zip_test: $*" >&2; exit 1; }
@@ -12,7 +14,17 @@ fail() { echo "zip_test: $*" >&2; exit 1; }
   { cat "$work/cpack.log"; fail "cpack failed"; }
 zip=$(ls "$work"/pack/*.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || fail "cpack made no .zip"
-contents=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
-grep -q '/hdrscan\.exe$' <<<"$contents" || { echo "$contents"; fail "the zip has no hdrscan.exe"; }
-grep -q '/README\.md$' <<<"$contents" || { echo "$contents"; fail "the zip has no README.md"; }
+python3 - "$zip" "$@" <<'PY' || fail "see above"
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+names = z.namelist()
+for want in sys.argv[2:]:
+    found = [n for n in names if n == want or (n.endswith("/" + want) and n.count("/") == 1)]
+    if not found:
+        sys.exit("the zip holds %s, not %s" % (names, want))
+    if want.endswith(".TXT"):
+        text = z.read(found[0])
+        if b"\n" not in text or text.count(b"\r\n") != text.count(b"\n"):
+            sys.exit("%s has lines that do not end in CR LF" % want)
+PY
 echo "zip_test: ok ($(basename "$zip"))"

@@ -1,0 +1,130 @@
+// The end-to-end cases that every build runs, as data: see e2e_cases.h.
+#include "e2e_cases.h"
+
+#include "support.h"
+
+const std::string usage_text = "HDRSCAN v0.1, make dependencies from quoted includes\r\n"
+                               "  usage:  HDRSCAN [-o depfile]\r\n";
+
+namespace {
+
+// Include names as a build writes them: lowered where file names ignore
+// case.
+std::string cased(bool fold_case, std::string names)
+{
+    if (fold_case) {
+        for (char& c : names) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        }
+    }
+    return names;
+}
+
+std::string big_source()
+{
+    // Longer than any reading buffer, with directives on both sides of
+    // every refill and a long line across one.
+    std::string text = "#include \"first.h\"\r\n";
+    for (int i = 0; text.size() < 300000; ++i) {
+        text += std::string(static_cast<size_t>(i % 300), 'x') + "\r\n";
+        if (i % 500 == 0)
+            text += "# include \"mid" + std::to_string(i) + ".h\"\n";
+    }
+    return text + "#include \"last.h\"";
+}
+
+}  // namespace
+
+std::vector<e2e_case> e2e_cases(bool fold_case)
+{
+    const std::string a = "#include \"a.h\"\n";
+    // The big source's names follow from its text, by the reference reading.
+    std::string big_names;
+    for (const std::string& n : reference_names(big_source(), fold_case))
+        big_names += n + " ";
+    files example;
+    for (const char* name : {"main.cpp", "util.c", "util.h", "config.h"})
+        example.push_back({name, read_file(examples_dir() + "/" + name)});
+    std::vector<e2e_case> all = {
+        {"worked example",
+            {{"MAIN.CPP",
+                 "#include <types.h>\r\n#include \"Util.h\"\r\n#INCLUDE \"CONFIG.H\"\r\n"
+                 "// #include \"old.h\"\r\nint main(void);\r\n"},
+                {"UTIL.C", "#include \"util.h\"\r\n"}, {"EMPTY.C", "int empty;\r\n"}},
+            {},
+            {{"MAIN.CPP", "MAIN.OBJ:\t" + cased(fold_case, "Util.h CONFIG.H old.h ")},
+                {"UTIL.C", "UTIL.OBJ:\tutil.h "}, {"EMPTY.C", "EMPTY.OBJ:\t"}},
+            "DEPENDS.LST", ""},
+        {"empty directory replaces an old list",
+            {{"DEPENDS.LST", "stale bytes of an older, longer list\r\n"}}, {}, {}, "DEPENDS.LST", ""},
+        {"CPP before C, directories, no other extensions",
+            {{"B.C", a}, {"A.CPP", a}, {"LIB.C/", ""}, {"X.CC", a}, {"Y.CXX", a}, {"README", a}, {"Z.CP", a}},
+            {}, {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}, {"LIB.C", "LIB.OBJ:\t"}}, "DEPENDS.LST",
+            ""},
+        {"lower-case names", {{"main.cpp", "#include \"X.H\"\n"}}, {},
+            {{"main.cpp", "main.OBJ:\t" + cased(fold_case, "X.H ")}}, "DEPENDS.LST", ""},
+        {"the list file among the sources is not read back", {{"A.C", a}, {"DEPS.C", "#include \"old.h\"\n"}},
+            {"-o", "DEPS.C"}, {{"A.C", "A.OBJ:\ta.h "}, {"DEPS.C", "DEPS.OBJ:\t"}}, "DEPS.C", ""},
+        {"scanner rules",
+            {{"S.C",
+                "#include \"Plain.h\"\r\n"
+                "#  \tinclude \"blank.h\"\n"
+                "#inc lude \"no.h\"\n"
+                "#include \"one.h\" /* \"notes\" */\n"
+                "#include \"lone.h\n"
+                "#include \"\"\n" +
+                    std::string("#includ\0#include \"hidden.h\"\n", 29) + "#include <angle.h>\n" +
+                    std::string(250, ' ') + "#include \"cut.h\"\n" +
+                    "x #INCLUDE \"Up.H\"\r\r\n"
+                    "#include \"z.h\"\x1a#include \"after.h\"\n"}},
+            {}, {{"S.C", "S.OBJ:\t" + cased(fold_case, "Plain.h blank.h one.h  Up.H z.h ")}}, "DEPENDS.LST",
+            ""},
+        {"a source longer than the buffers", {{"BIG.C", big_source()}}, {},
+            {{"BIG.C", "BIG.OBJ:\t" + big_names}}, "DEPENDS.LST", ""},
+        {"the bundled example", example, {},
+            {{"main.cpp", "main.OBJ:\tconfig.h util.h "}, {"util.c", "util.OBJ:\tutil.h "}}, "DEPENDS.LST",
+            ""},
+    };
+    for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})
+        all.push_back({form, {{"A.C", a}}, {form, "Deps.Out"}, {{"A.C", "A.OBJ:\ta.h "}}, "Deps.Out", ""});
+    const e2e_case refused[] = {
+        {"one argument", {}, {"-o"}, {}, "", usage_text},
+        {"name in the option word", {}, {"-oDEPS.LST"}, {}, "", usage_text},
+        {"three arguments", {}, {"-o", "a", "b"}, {}, "", usage_text},
+        {"two without the option", {}, {"x", "y z"}, {}, "", "x, y z\r\n" + usage_text},
+        {"percent in the echo", {}, {"%s", "%n"}, {}, "", "%s, %n\r\n" + usage_text},
+    };
+    for (e2e_case c : refused) {
+        c.put = {{"A.C", a}};
+        all.push_back(c);
+    }
+    return all;
+}
+
+std::string upper_case(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return text;
+}
+
+void expected_output(
+    const e2e_case& c, const std::vector<std::string>& order, std::string* console, std::string* list)
+{
+    for (const char* ext : {".CPP", ".C"}) {
+        *console += std::string("*") + ext + "\r\n";
+        for (const std::string& name : order) {
+            for (const auto& e : c.entries) {
+                std::string upper = upper_case(e.first);
+                size_t dot = upper.rfind('.');
+                if (e.first == name && upper.compare(dot, std::string::npos, ext) == 0) {
+                    *console += e.second + "\r\n";
+                    *list += e.second + "\r\n\r\n";
+                }
+            }
+        }
+    }
+}

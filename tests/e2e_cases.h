@@ -1,0 +1,38 @@
+// The end-to-end cases that every build runs, the Linux, Windows and DOS
+// ones alike: the directory's contents, the command line, and the entries
+// each source must give. Only the case rule of the include names differs
+// between builds, and for DOS the 8.3 names that DOS shows.
+#ifndef HDRSCAN_TESTS_E2E_CASES_H
+#define HDRSCAN_TESTS_E2E_CASES_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using files = std::vector<std::pair<std::string, std::string>>;
+
+struct e2e_case {
+    const char* what;
+    files put;                      // files to make before the run ("NAME/" makes a directory)
+    std::vector<std::string> args;  // the command line after the program
+    files entries;                  // source name and its entry line, without the line end
+    std::string list_name;          // the list file the run writes
+    std::string usage;              // for a refused command line: the whole console; no list is made
+};
+
+// The banner and usage lines as the console shows them.
+extern const std::string usage_text;
+
+// The cases, with include names lowered when fold_case is set.
+std::vector<e2e_case> e2e_cases(bool fold_case);
+
+// The console and list bytes a generating run of c gives, for the names of
+// its directory in the order the system lists them: every CPP source's
+// entry, then every C source's.
+void expected_output(
+    const e2e_case& c, const std::vector<std::string>& order, std::string* console, std::string* list);
+
+// text with 'a' to 'z' raised.
+std::string upper_case(std::string text);
+
+#endif
