@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Runs hdrscan side by side with the floor program and with gcc -MM -MG.
 
-  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep]
+  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...]
 
 Corpora are generated into a temporary folder (never into the repository).
 Each case warms up once, then runs the two commands alternately N times
 (default 11) and prints the two medians and their ratio. Timing is wall clock
 with a warm page cache; memory is the child's peak resident set (wait4).
+The floor lists the directory and reads every source with 1 MiB reads,
+doing nothing with the bytes.
 """
 import argparse
 import os
@@ -84,51 +86,81 @@ def main():
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--work")
     ap.add_argument("--keep", action="store_true", help="keep the corpora")
+    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, wide, peer, memory)")
+    ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
     args = ap.parse_args()
-    hdrscan = os.path.join(args.build, "hdrscan")
+    wanted = set(args.cases.split(",")) if args.cases else None
+    run_case = lambda name: wanted is None or name in wanted
+    hdrscan = args.hdrscan or os.path.join(args.build, "hdrscan")
     floor = os.path.join(args.build, "hdrscan_floor")
     peak = os.path.join(args.build, "hdrscan_peak_rss")
     gcc = shutil.which("gcc")
     work = args.work or tempfile.mkdtemp(prefix="hdrscan-bench-")
     d = lambda name: os.path.join(work, name)
 
-    if not os.path.isdir(d("many")):
+    # The shapes of source: 1 GiB each, from no '#' at all to every line an
+    # include, with their targets as ratios to the floor.
+    shapes = [
+        ("nohash", ["nohash", 1024], "no '#'", 1.15),
+        ("dense2", ["dense", 1024, 2, "LF"], "2% includes", 1.5),
+        ("dense10", ["dense", 1024, 10, "LF"], "10% includes", 2.4),
+        ("dense10crlf", ["dense", 1024, 10, "CRLF"], "10%, CR LF", 2.4),
+        ("dense25", ["dense", 1024, 25, "LF"], "25% includes", 4.2),
+        ("allinc", ["allinc", 1024], "every line", 15),
+        ("hashes", ["hashes", 1024], "'#' every 84", 2.5),
+    ]
+    if run_case("many") and not os.path.isdir(d("many")):
         gen("many", d("many"), 20000)
-    if not os.path.isdir(d("peer")):
+    if run_case("peer") and not os.path.isdir(d("peer")):
+        if not os.path.isdir(d("many")):
+            gen("many", d("many"), 20000)
         os.makedirs(d("peer"))
         for name in sorted(os.listdir(d("many")))[:1000]:
             if name.endswith((".CPP", ".C")):
                 shutil.copy(os.path.join(d("many"), name), d("peer"))
-    if not os.path.isdir(d("big")):
+    if (run_case("big") or run_case("memory")) and not os.path.isdir(d("big")):
         gen("big", d("big"), 1024)
-    if not os.path.isdir(d("small")):
+    if run_case("memory") and not os.path.isdir(d("small")):
         gen("small", d("small"))
-    if not os.path.isdir(d("wide100k")):
+    if run_case("wide") and not os.path.isdir(d("wide100k")):
         gen("wide", d("wide100k"), 100000, 1000)
-    if not os.path.isdir(d("wide10k")):
+    if run_case("wide") and not os.path.isdir(d("wide10k")):
         gen("wide", d("wide10k"), 10000, 100)
+    if run_case("shapes"):
+        for name, how, _, _ in shapes:
+            if not os.path.isdir(d(name)):
+                gen(how[0], d(name), *how[1:])
 
-    print("hdrscan benchmark, %d runs each after a warm-up, medians; corpora in %s" % (args.runs, work))
-    a, b = side_by_side([hdrscan], [floor], d("many"), d("many"), args.runs)
-    line("many", "hdrscan", a, "floor", b, "   (target <= 1.3)")
-    a, b = side_by_side([hdrscan], [floor], d("big"), d("big"), args.runs)
-    line("big", "hdrscan", a, "floor", b, "   (target <= 2.5)")
-    a100, b100 = side_by_side([hdrscan], [floor], d("wide100k"), d("wide100k"), args.runs)
-    line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")
-    a10, b10 = side_by_side([hdrscan], [floor], d("wide10k"), d("wide10k"), args.runs)
-    line("wide", "hdrscan", a10, "floor", b10, "   (10,000 entries)")
-    per100, per10 = a100 / 100000 * 1e9, a10 / 10000 * 1e9
-    print("wide    per entry %6.1f ns at 100,000 and %6.1f ns at 10,000: ratio %.2f   (target <= 1.2)"
-          % (per100, per10, per100 / per10))
-    if gcc:
+    print("hdrscan benchmark, %d runs each after a warm-up, medians; the floor reads 1 MiB at a time; "
+          "corpora in %s" % (args.runs, work))
+    if run_case("many"):
+        a, b = side_by_side([hdrscan], [floor], d("many"), d("many"), args.runs)
+        line("many", "hdrscan", a, "floor", b, "   (target <= 1.25)")
+    if run_case("big"):
+        a, b = side_by_side([hdrscan], [floor], d("big"), d("big"), args.runs)
+        line("big", "hdrscan", a, "floor", b, "   (1% includes)")
+    if run_case("shapes"):
+        for name, _, label, target in shapes:
+            a, b = side_by_side([hdrscan], [floor], d(name), d(name), args.runs)
+            line("shape", "hdrscan", a, "floor", b, "   %-13s (target <= %g)" % (label, target))
+    if run_case("wide"):
+        a100, b100 = side_by_side([hdrscan], [floor], d("wide100k"), d("wide100k"), args.runs)
+        line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")
+        a10, b10 = side_by_side([hdrscan], [floor], d("wide10k"), d("wide10k"), args.runs)
+        line("wide", "hdrscan", a10, "floor", b10, "   (10,000 entries)")
+        per100, per10 = a100 / 100000 * 1e9, a10 / 10000 * 1e9
+        print("wide    per entry %6.1f ns at 100,000 and %6.1f ns at 10,000: ratio %.2f   (target <= 1.2)"
+              % (per100, per10, per100 / per10))
+    if gcc and run_case("peer"):
         names = sorted(n for n in os.listdir(d("peer")) if n.endswith((".CPP", ".C")))
         a, b = side_by_side([hdrscan], [gcc, "-MM", "-MG"] + names, d("peer"), d("peer"), max(3, args.runs // 2))
         print("peer    hdrscan %9.4f s   gcc -MM -MG %9.4f s   gcc takes %.0f times as long   (target >= 100)"
               % (a, b, b / a), flush=True)
-    small_rss = peak_rss(peak, hdrscan, d("small"))
-    big_rss = peak_rss(peak, hdrscan, d("big"))
-    print("memory  peak RSS %d KiB on a 1 KiB source, %d KiB on the 1 GiB source, difference %d KiB"
-          "   (target < 2048, difference <= 128)" % (small_rss, big_rss, big_rss - small_rss))
+    if run_case("memory"):
+        small_rss = peak_rss(peak, hdrscan, d("small"))
+        big_rss = peak_rss(peak, hdrscan, d("big"))
+        print("memory  peak RSS %d KiB on a 1 KiB source, %d KiB on the 1 GiB source, difference %d KiB"
+              "   (target < 2048, difference <= 128)" % (small_rss, big_rss, big_rss - small_rss))
     if not args.keep and not args.work:
         shutil.rmtree(work)
 

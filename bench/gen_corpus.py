@@ -6,6 +6,13 @@
   gen_corpus.py small DIR           one source SMALL.C of about 1 KiB
   gen_corpus.py wide DIR ENTRIES SOURCES
                                     ENTRIES entries, SOURCES of them sources
+  gen_corpus.py dense DIR MIB PERCENT LF|CRLF
+                                    one source BIG.C of MIB mebibytes in which
+                                    PERCENT of the lines are quoted includes
+  gen_corpus.py nohash DIR MIB      one source of code lines without any '#'
+  gen_corpus.py allinc DIR MIB      one source whose every line is an include
+  gen_corpus.py hashes DIR MIB      one source of long lines with a '#' about
+                                    every 84 bytes and no include
 
 The sources look like real C and C++: mostly code lines, some quoted and
 angle includes, comments, an occasional long line; every other source ends
@@ -104,6 +111,64 @@ def wide(out, entries, sources):
             open(os.path.join(out, "note%06d.txt" % i), "w").close()
 
 
+def repeat_to(path, block, mib):
+    """Writes block again and again into path up to MIB mebibytes."""
+    target = mib << 20
+    with open(path, "wb") as f:
+        written = 0
+        while written < target:
+            part = block[: target - written]
+            f.write(part)
+            written += len(part)
+
+
+def dense(out, mib, percent, crlf):
+    """Mixed code, comments, angle includes and #defines around quoted
+    include lines that make up the given share of all lines."""
+    rng = random.Random(5 + percent)
+    lines = []
+    size = 0
+    while size < 1 << 20:
+        roll = rng.random() * 100
+        if roll < percent:
+            line = '#include "%s/%s_%d.h"' % (rng.choice(WORDS), rng.choice(WORDS), rng.randrange(100))
+        elif roll < percent + 2:
+            line = "#include <%s.h>" % rng.choice(WORDS)
+        elif roll < percent + 4:
+            line = "#define %s_%s %d" % (rng.choice(WORDS).upper(), rng.choice(WORDS).upper(), rng.randrange(999))
+        else:
+            line = code_line(rng)
+        lines.append(line)
+        size += len(line) + 2
+    end = "\r\n" if crlf else "\n"
+    repeat_to(os.path.join(out, "BIG.C"), (end.join(lines) + end).encode(), mib)
+
+
+def nohash(out, mib):
+    rng = random.Random(6)
+    lines = []
+    while sum(len(l) + 1 for l in lines) < 1 << 20:
+        line = code_line(rng)
+        lines.append(line.replace("#", ""))
+    repeat_to(os.path.join(out, "BIG.C"), ("\n".join(lines) + "\n").encode(), mib)
+
+
+def allinc(out, mib):
+    repeat_to(os.path.join(out, "BIG.C"), b'#include "x.h"\n' * 65536, mib)
+
+
+def hashes(out, mib):
+    rng = random.Random(7)
+    lines = []
+    while sum(len(l) + 1 for l in lines) < 1 << 20:
+        parts = []
+        for _ in range(rng.randrange(8, 16)):
+            filler = " ".join(rng.choice(WORDS) for _ in range(12))[:83]
+            parts.append(filler + "#")
+        lines.append("".join(parts))
+    repeat_to(os.path.join(out, "BIG.C"), ("\n".join(lines) + "\n").encode(), mib)
+
+
 def main():
     mode, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -115,6 +180,14 @@ def main():
         small(out)
     elif mode == "wide":
         wide(out, int(sys.argv[3]), int(sys.argv[4]))
+    elif mode == "dense":
+        dense(out, int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] == "CRLF")
+    elif mode == "nohash":
+        nohash(out, int(sys.argv[3]))
+    elif mode == "allinc":
+        allinc(out, int(sys.argv[3]))
+    elif mode == "hashes":
+        hashes(out, int(sys.argv[3]))
     else:
         sys.exit("unknown mode " + mode)
 

@@ -75,14 +75,22 @@ std::vector<std::string> read_all(size_t chunk, bool holding)
     text_word directive;
     text_word_make(&directive, "#include");
     std::vector<std::string> pieces;
-    char piece[scan_piece_request + 1];
+    char buffer[scan_piece_buffer];
     for (;;) {
-        size_t n = holding ? text_read_piece_holding(&reader, piece, scan_piece_request, &directive)
-                           : text_read_piece(&reader, piece, scan_piece_request);
+        if (holding) {
+            text_piece piece;
+            if (!text_read_piece_holding(&reader, buffer, scan_piece_request, &directive, &piece))
+                break;
+            pieces.emplace_back(piece.bytes, piece.length);
+            if (piece.ends_line)
+                pieces.back() += '\n';
+            continue;
+        }
+        size_t n = text_read_piece(&reader, buffer, scan_piece_request);
         if (n == 0)
             break;
-        expect(piece[n] == 0, "piece zero-terminated");
-        pieces.emplace_back(piece, n);
+        expect(buffer[n] == 0, "piece zero-terminated");
+        pieces.emplace_back(buffer, n);
     }
     expect(reader.error == 0, "no read error");
     text_close_reader(&reader);

@@ -82,15 +82,20 @@ void copy_lowered(const char* from, size_t n, char* name)
 
 }  // namespace
 
-int scan_piece(const char* piece, size_t length, char* name, int fold_case)
+int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
+    const char* piece = in->bytes;
+    size_t length = in->length;
     const char* first;
     const char* second;
     int holds = 0;
 #if defined(HDRSCAN_SSE2)
     // One pass over the piece, 16 bytes at a time, finds the first zero
     // byte (nothing after it is seen), every '#', and the first two quotes.
+    // Where the reader saw the directive, only a zero byte before it can
+    // hide it, and the pass ends once the quotes and that place are behind.
     const size_t none = static_cast<size_t>(-1);
+    const size_t known = in->word_at;
     size_t first_at = none;
     size_t second_at = none;
     size_t seen = length;
@@ -113,10 +118,18 @@ int scan_piece(const char* piece, size_t length, char* name, int fold_case)
             if (quote)
                 second_at = i + static_cast<size_t>(__builtin_ctz(quote));
         }
+        if (known != none) {
+            holds = seen > known;
+            if (second_at != none && (!holds || i + 16 > known))
+                break;
+            continue;
+        }
         unsigned hash =
             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')))) & valid;
         for (; hash && !holds; hash &= hash - 1)
             holds = directive_at(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen);
+        if (holds && second_at != none)
+            break;
     }
     // A zero byte in the block after a '#' is neither a blank nor a letter,
     // so the directive test never reads through it.
@@ -145,11 +158,12 @@ int scan_piece(const char* piece, size_t length, char* name, int fold_case)
         return 0;
 #endif
     size_t n = static_cast<size_t>(second - first - 1);
-    if (fold_case)
-        copy_lowered(first + 1, n, name);
-    else
-        memcpy(name, first + 1, n);
-    name[n] = 0;
+    if (fold_case) {
+        copy_lowered(first + 1, n, lowered);
+        *name = lowered;
+    } else {
+        *name = first + 1;
+    }
     return static_cast<int>(n) + 1;
 }
 
@@ -160,7 +174,7 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
     char line_buffer[scan_piece_buffer] = {};
     // Room for the object name and the ":\t" behind it.
     char object_name[plat_path_max + 5 + 2];
-    char include_name[scan_line_size];
+    char lowered[scan_piece_buffer];
 
     make_object_name(path, object_name, sizeof object_name - 2);
     size_t head = strlen(object_name);
@@ -182,17 +196,15 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
             // reader passes over the others without copying them.
             text_word directive;
             text_word_make(&directive, "#include");
-            size_t length;
-            while ((length = text_read_piece_holding(&source, line_buffer, scan_piece_request, &directive)) >
-                0) {
-                int found = scan_piece(line_buffer, length, include_name, plat_names_ignore_case);
+            text_piece piece;
+            while (text_read_piece_holding(&source, line_buffer, scan_piece_request, &directive, &piece)) {
+                const char* name;
+                int found = scan_piece(&piece, plat_names_ignore_case, lowered, &name);
                 if (found) {
-                    // The name is at most 252 bytes, so its blank fits behind
-                    // it; it comes from inside one line, so it holds no LF.
+                    // The name comes from inside one line, so it holds no LF.
                     size_t n = static_cast<size_t>(found - 1);
-                    include_name[n] = ' ';
-                    text_write_plain(console, include_name, n + 1);
-                    text_write_plain(list_file, include_name, n + 1);
+                    text_write_word(console, name, n);
+                    text_write_word(list_file, name, n);
                 }
             }
             failure = source.error;

@@ -9,21 +9,27 @@
 
 // Size of the scanner's piece buffer; a read asks for one byte less.
 // The buffer a piece is scanned in has room for 16-byte reads past its end.
-enum { scan_line_size = 256, scan_piece_request = 255, scan_piece_buffer = scan_line_size + 16 };
+enum {
+    scan_line_size = 256,
+    scan_piece_request = 255,
+    scan_piece_buffer = scan_line_size + text_read_slack,
+};
 
 // Writes into object_name (size bytes) the path through its last '.' followed
 // by "OBJ", or the path and ".OBJ" when it holds no '.'; a path too long for
 // the buffer is cut before the suffix. Always zero-terminated.
 void make_object_name(const char* path, char* object_name, size_t size);
 
-// Handles one piece of length bytes (at most scan_piece_request; a zero
-// byte ends what is seen of it) in a buffer of scan_piece_buffer bytes,
-// which may be read whole: when it holds the directive ('#', any blanks and
-// tabs, "include" in either case) and two double quotes, writes the text
-// from the first quote to the next one into name (at least scan_line_size
-// bytes, zero-terminated), lowercased when fold_case is 1, and returns its
-// length plus 1; else returns 0. The piece itself is not changed.
-int scan_piece(const char* piece, size_t length, char* name, int fold_case);
+// Handles one piece (piece->length bytes, at most scan_piece_request; a zero
+// byte ends what is seen of it), of which text_read_slack more bytes may be
+// read: when it holds the directive ('#', any blanks and tabs, "include" in
+// either case) and two double quotes, points *name at the text from the
+// first quote to the next one and returns its length plus 1; else returns
+// 0. A piece->word_at other than text_no_word says that "#include" stands
+// whole there, which spares the search for it. With fold_case, the text is
+// lowercased into lowered (scan_piece_buffer bytes) and *name points there;
+// else *name points into the piece, which is never changed.
+int scan_piece(const text_piece* piece, int fold_case, char* lowered, const char** name);
 
 // Writes the entry of the source at path (zero-terminated) to console and
 // to list_file, which stay open. The entry is always complete with its line

@@ -79,9 +79,11 @@ names piece_names(const std::string& source, int fold_case)
     names found;
     for (const std::string& p : reference_pieces(source)) {
         char piece[scan_piece_buffer] = {};
-        char name[scan_line_size];
+        char lowered[scan_piece_buffer];
         memcpy(piece, p.data(), p.size());
-        int n = scan_piece(piece, p.size(), name, fold_case);
+        const char* name = nullptr;
+        text_piece tp = {piece, p.size(), 0, text_no_word};
+        int n = scan_piece(&tp, fold_case, lowered, &name);
         if (n)
             found.emplace_back(name, static_cast<size_t>(n - 1));
     }

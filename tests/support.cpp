@@ -351,14 +351,24 @@ std::vector<std::string> production_pieces(
     reader.chunk = chunk;
     text_word w;
     text_word_make(&w, word);
-    std::vector<char> piece(size + 1, 'x');
+    std::vector<char> buffer(size + text_read_slack, 'x');
     for (;;) {
-        size_t n = holding ? text_read_piece_holding(&reader, piece.data(), size, &w)
-                           : text_read_piece(&reader, piece.data(), size);
+        if (holding) {
+            // The holding reader gives a piece without its LF, and says
+            // whether there was one.
+            text_piece piece;
+            if (!text_read_piece_holding(&reader, buffer.data(), size, &w, &piece))
+                break;
+            pieces.emplace_back(piece.bytes, piece.length);
+            if (piece.ends_line)
+                pieces.back() += '\n';
+            continue;
+        }
+        size_t n = text_read_piece(&reader, buffer.data(), size);
         if (n == 0)
             break;
-        EXPECT_EQ(piece[n], 0) << "piece not zero-terminated";
-        pieces.emplace_back(piece.data(), n);
+        EXPECT_EQ(buffer[n], 0) << "piece not zero-terminated";
+        pieces.emplace_back(buffer.data(), n);
     }
     EXPECT_EQ(reader.error, 0);
     text_close_reader(&reader);

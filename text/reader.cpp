@@ -47,7 +47,8 @@ int fill(text_reader* s, size_t keep_from)
     s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
     if (s->at_end)
         return 0;
-    size_t room = sizeof s->buffer - keep;
+    // The slack at the end is only ever read past a piece, never filled.
+    size_t room = sizeof s->buffer - text_read_slack - keep;
     size_t want = s->chunk < room ? s->chunk : room;
     size_t got = 0;
     int error = plat_read(s->handle, s->buffer + keep, want, &got);
@@ -162,8 +163,9 @@ size_t read_piece_exact(text_reader* s, char* piece, size_t limit)
 // counted, a run between two CRs at a time.
 size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t limit)
 {
-    // Most often t is the first byte of a line, and an LF just ended a piece.
-    if (t > anchor && b[t - 1] == lf)
+    // Most often t is the first byte of a line, and an LF just ended a piece
+    // there, or it is the anchor itself.
+    if (t == anchor || b[t - 1] == lf)
         return t;
     const unsigned char* line_end = last_byte(b + anchor, lf, t - anchor);
     size_t from = line_end ? static_cast<size_t>(line_end - b) + 1 : anchor;
@@ -229,17 +231,17 @@ int word_at(const unsigned char* b, size_t at, size_t len, const text_word* w)
     return word_present;
 }
 
-// The common case of a piece holding a word, taken without the exact
-// reader: the word's key at at, its letters standing whole in the raw
+// The common case of a piece holding a word, given in place without the
+// exact reader: the word's key at at, its letters standing whole in the raw
 // bytes up to after, and the bytes from the piece's start (from, found by
 // piece_start_of) through the next LF (a CR right before the LF allowed)
 // holding no other CR and fitting in one piece. Such bytes are the piece,
-// byte for byte but the CR. Returns its length with s->pos moved past it,
-// or 0 to leave the case to the exact reader.
-size_t whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, char* piece, size_t limit)
+// byte for byte but the line end. Returns 1 with *piece set and s->pos
+// moved past the line, or 0 to leave the case to the exact reader.
+int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_t limit, text_piece* piece)
 {
     const unsigned char* b = s->buffer;
-    if (find_line_event(b, from, at) != at)
+    if (from != at && find_line_event(b, from, at) != at)
         return 0;
     size_t bound = from + limit < s->len ? from + limit : s->len;
     if (after >= bound)
@@ -252,12 +254,12 @@ size_t whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, ch
         next = e + 2;
     else
         return 0;
-    size_t n = e - from;
-    memcpy(piece, b + from, n);
-    piece[n++] = static_cast<char>(lf);
-    piece[n] = 0;
+    piece->bytes = reinterpret_cast<const char*>(b + from);
+    piece->length = e - from;
+    piece->ends_line = 1;
+    piece->word_at = at - from;
     s->pos = next;
-    return n;
+    return 1;
 }
 
 // Tells whether the piece (length bytes) holds key, any blanks and tabs,
@@ -361,20 +363,27 @@ void text_word_make(text_word* w, const char* text)
     }
 }
 
-size_t text_read_piece_holding(text_reader* s, char* piece, size_t size, const text_word* word)
+int text_read_piece_holding(
+    text_reader* s, char* buffer, size_t size, const text_word* word, text_piece* piece)
 {
-    if (s->ended || s->handle == plat_no_handle)
-        return end_text(s, piece);
+    if (s->ended || s->handle == plat_no_handle) {
+        end_text(s, buffer);
+        return 0;
+    }
     const size_t limit = piece_limit(size);
     // Pieces without the word are never copied: one pass finds the next
     // key, the bytes behind it are compared with the word at once, a whole
-    // include line is taken as it stands, and only what is left (long
+    // include line is given where it stands, and only what is left (long
     // lines, CRs inside, a line cut by the buffer's end) goes through the
     // exact reader, from the piece start found from the nearest line start.
     size_t anchor = s->pos;  // a piece start; nothing before it is needed again
     size_t scan = s->pos;    // where the search for key goes on
     for (;;) {
-        const void* hit = memchr(s->buffer + scan, word->key, s->len - scan);
+        // Where words come thick, the next line starts with one: that is
+        // tried before the search.
+        const void* hit = scan < s->len && s->buffer[scan] == word->key
+            ? s->buffer + scan
+            : memchr(s->buffer + scan, word->key, s->len - scan);
         if (hit) {
             size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s->buffer);
             scan = at + 1;
@@ -382,22 +391,26 @@ size_t text_read_piece_holding(text_reader* s, char* piece, size_t size, const t
             if (found == word_absent)
                 continue;
             size_t start = piece_start_of(s->buffer, anchor, at, limit);
-            if (found == word_present) {
-                size_t n = whole_line_piece(s, start, at, at + 1 + word->count, piece, limit);
-                if (n)
-                    return n;
-            }
+            if (found == word_present && whole_line_piece(s, start, at, at + 1 + word->count, limit, piece))
+                return 1;
             s->pos = start;
-            size_t n = read_piece_exact(s, piece, limit);
+            size_t n = read_piece_exact(s, buffer, limit);
             if (n == 0)
                 return 0;
-            if (holds_word(piece, n, word))
-                return n;
+            if (holds_word(buffer, n, word)) {
+                piece->bytes = buffer;
+                piece->ends_line = buffer[n - 1] == '\n';
+                piece->length = n - static_cast<size_t>(piece->ends_line);
+                piece->word_at = text_no_word;
+                return 1;
+            }
             // The piece ends inside the word, or a CR among its letters
             // was one that stays (right after a dropped CR); either way the
             // search goes on after this piece.
-            if (s->ended)
-                return end_text(s, piece);
+            if (s->ended) {
+                end_text(s, buffer);
+                return 0;
+            }
             anchor = s->pos;
             scan = s->pos;
             continue;
@@ -408,8 +421,10 @@ size_t text_read_piece_holding(text_reader* s, char* piece, size_t size, const t
         int got = fill(s, anchor);
         scan -= anchor;
         anchor = 0;
-        if (got <= 0)
-            return end_text(s, piece);
+        if (got <= 0) {
+            end_text(s, buffer);
+            return 0;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "platform/platform.h"
 
@@ -14,13 +15,16 @@
 // One 64 KiB segment holds the whole program on DOS.
 enum { text_buffer_size = 4096, text_write_size = 512 };
 #else
-enum { text_buffer_size = 65536, text_write_size = 8192 };
+enum { text_buffer_size = 65536, text_write_size = 16384 };
 #endif
 
 enum {
     // Room for the unread start of a piece across a refill, and so the
     // largest piece size the readers take.
     text_carry_size = 1024,
+    // Bytes past the end of a piece that a caller may read (not use): vector
+    // code reads whole 16-byte blocks.
+    text_read_slack = 16,
 };
 
 // A text stream open for writing.
@@ -42,8 +46,19 @@ struct text_reader {
     size_t chunk;         // bytes asked for per read (tests shrink it)
     size_t pos, len;      // next unread byte and end of valid bytes in buffer
     plat_file_info info;  // what opening the file told
-    unsigned char buffer[text_buffer_size + text_carry_size];
+    unsigned char buffer[text_buffer_size + text_carry_size + text_read_slack];
 };
+
+// A piece that the holding reader found: in the reader's own buffer where
+// it stands there whole, else copied into the caller's.
+struct text_piece {
+    const char* bytes;  // the piece's bytes; text_read_slack more may be read past its end
+    size_t length;      // how many, without the LF that ends a line
+    int ends_line;      // 1 when an LF ends the piece
+    size_t word_at;     // where the word stands whole, when the reader saw it; else text_no_word
+};
+
+const size_t text_no_word = static_cast<size_t>(-1);
 
 // A word for text_read_piece_holding, made once by text_word_make: its first
 // byte, then lower-case letters that match in either case.
@@ -75,9 +90,27 @@ void text_write(text_writer* w, const char* text);
 // Writes length bytes as text_write does, zero bytes included.
 void text_write_bytes(text_writer* w, const char* bytes, size_t length);
 
-// Writes length bytes that hold no LF, as they stand; the same as
-// text_write_bytes for such bytes, without looking for line ends.
-void text_write_plain(text_writer* w, const char* bytes, size_t length);
+// Writes length bytes that hold no LF, as they stand, and a blank after
+// them; the same as text_write_bytes for such bytes and the blank. The
+// bytes may be read up to text_read_slack bytes past length.
+void text_write_word_slowly(text_writer* w, const char* bytes, size_t length);
+inline void text_write_word(text_writer* w, const char* bytes, size_t length)
+{
+    // The common case, a name that fits what is left of the buffer, costs
+    // no call and no search for line ends.
+    if (length + text_read_slack < sizeof w->buffer - w->len && w->handle != plat_no_handle && !w->error) {
+        // Most names are short: one fixed 16-byte copy, whatever lands past
+        // the name is written over later.
+        if (length <= text_read_slack)
+            memcpy(w->buffer + w->len, bytes, text_read_slack);
+        else
+            memcpy(w->buffer + w->len, bytes, length);
+        w->buffer[w->len + length] = ' ';
+        w->len += length + 1;
+        return;
+    }
+    text_write_word_slowly(w, bytes, length);
+}
 
 // Writes out what is gathered. Returns 1 when every write so far reached
 // the file, else 0.
@@ -118,10 +151,14 @@ size_t text_read_piece(text_reader* r, char* piece, size_t size);
 void text_word_make(text_word* word, const char* text);
 
 // Like text_read_piece, with the same piece boundaries and size limits, but
-// passes over every piece that does not hold word and returns the next one
-// that does: its first byte, any blanks and tabs, then its letters in either
-// case, as in "# include".
-size_t text_read_piece_holding(text_reader* r, char* piece, size_t size, const text_word* word);
+// passes over every piece that does not hold word and gives the next one
+// that does in *piece: its first byte, any blanks and tabs, then its
+// letters in either case, as in "# include". A piece that stands whole in
+// the reader's buffer is given in place, valid until the next call; any
+// other is copied into buffer (size + text_read_slack bytes). Returns 1 for
+// a piece, 0 when the text is over or a read failed (then r->error is set).
+int text_read_piece_holding(
+    text_reader* r, char* buffer, size_t size, const text_word* word, text_piece* piece);
 
 // Closes r. Returns 1 unless a read failed.
 int text_close_reader(text_reader* r);

@@ -65,14 +65,10 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length)
     }
 }
 
-void text_write_plain(text_writer* w, const char* bytes, size_t length)
+void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
 {
-    if (w->handle != plat_no_handle && !w->error && length <= sizeof w->buffer - w->len) {
-        memcpy(w->buffer + w->len, bytes, length);
-        w->len += length;
-        return;
-    }
     text_write_bytes(w, bytes, length);
+    text_write_bytes(w, " ", 1);
 }
 
 int text_flush(text_writer* w)
