@@ -80,6 +80,17 @@ void copy_lowered(const char* from, size_t n, char* name)
 #endif
 }
 
+#if defined(HDRSCAN_SSE2)
+// A bit for each of the 32 bytes in v0 and v1 that equals c.
+uint32_t bytes_equal(__m128i v0, __m128i v1, char c)
+{
+    const __m128i want = _mm_set1_epi8(c);
+    uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, want)));
+    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, want)));
+    return low | high << 16;
+}
+#endif
+
 }  // namespace
 
 int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
@@ -90,26 +101,26 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
     const char* second;
     int holds = 0;
 #if defined(HDRSCAN_SSE2)
-    // One pass over the piece, 16 bytes at a time, finds the first zero
-    // byte (nothing after it is seen), every '#', and the first two quotes.
-    // Where the reader saw the directive, only a zero byte before it can
-    // hide it, and the pass ends once the quotes and that place are behind.
+    // One pass over the piece, 32 bytes at a time (most pieces in one step),
+    // finds the first zero byte (nothing after it is seen), every '#', and
+    // the first two quotes. Where the reader saw the directive, only a zero
+    // byte before it can hide it, and the pass ends once the quotes and
+    // that place are behind.
     const size_t none = static_cast<size_t>(-1);
     const size_t known = in->word_at;
     size_t first_at = none;
     size_t second_at = none;
     size_t seen = length;
-    for (size_t i = 0; i < seen; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
-        unsigned valid = seen - i >= 16 ? 0xffffu : (1u << (seen - i)) - 1;
-        unsigned zero =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) & valid;
+    for (size_t i = 0; i < seen; i += 32) {
+        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i + 16));
+        uint32_t valid = seen - i >= 32 ? 0xffffffffu : (uint32_t {1} << (seen - i)) - 1;
+        uint32_t zero = bytes_equal(v0, v1, 0) & valid;
         if (zero) {
             seen = i + static_cast<size_t>(__builtin_ctz(zero));
-            valid = (1u << __builtin_ctz(zero)) - 1;
+            valid = (uint32_t {1} << __builtin_ctz(zero)) - 1;
         }
-        unsigned quote =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))) & valid;
+        uint32_t quote = bytes_equal(v0, v1, '"') & valid;
         if (quote && second_at == none) {
             if (first_at == none) {
                 first_at = i + static_cast<size_t>(__builtin_ctz(quote));
@@ -120,12 +131,11 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
         }
         if (known != none) {
             holds = seen > known;
-            if (second_at != none && (!holds || i + 16 > known))
+            if (second_at != none && (!holds || i + 32 > known))
                 break;
             continue;
         }
-        unsigned hash =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('#')))) & valid;
+        uint32_t hash = bytes_equal(v0, v1, '#') & valid;
         for (; hash && !holds; hash &= hash - 1)
             holds = directive_at(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen);
         if (holds && second_at != none)

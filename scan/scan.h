@@ -8,7 +8,7 @@
 #include "text/text.h"
 
 // Size of the scanner's piece buffer; a read asks for one byte less.
-// The buffer a piece is scanned in has room for 16-byte reads past its end.
+// The buffer a piece is scanned in has room for the vector reads past its end.
 enum {
     scan_line_size = 256,
     scan_piece_request = 255,

@@ -203,25 +203,26 @@ enum { word_absent, word_maybe, word_present };
 // buffer first makes it word_maybe, for the exact reader to decide.
 int word_at(const unsigned char* b, size_t at, size_t len, const text_word* w)
 {
-    // Blanks and tabs may stand before the letters ("# include"); that form
-    // is rare, so the exact reader decides it.
-    if (at < len && (b[at] == ' ' || b[at] == '\t'))
-        return word_maybe;
     // The key stands at at - 1; with 8 bytes from there in the buffer, one
     // comparison decides. A CR never passes it, since a CR with the case
     // bit on is no letter; so a failed comparison is a clear no unless a
-    // CR is among the letters.
+    // CR is among the letters, or blanks and tabs stand before them ("#
+    // include"). Both forms are rare, so the exact reader decides them.
     if (w->mask && at + 7 <= len) {
         uint64_t x;
         memcpy(&x, b + at - 1, sizeof x);
         if (((x | w->fold) & w->mask) == w->want)
             return word_present;
+        if (b[at] == ' ' || b[at] == '\t')
+            return word_maybe;
         // The zero-byte test over x ^ CR: a false hit only ever stands
         // above a true one, so it never says maybe without a CR.
         uint64_t y = (x ^ 0x0d0d0d0d0d0d0d0dull) & w->mask;
         uint64_t has_cr = (y - 0x0101010101010101ull) & ~y & w->fold << 2;
         return has_cr ? word_maybe : word_absent;
     }
+    if (at < len && (b[at] == ' ' || b[at] == '\t'))
+        return word_maybe;
     for (size_t i = 0; i < w->count; ++i) {
         if (at + i >= len || b[at + i] == cr)
             return word_maybe;

@@ -23,8 +23,8 @@ enum {
     // largest piece size the readers take.
     text_carry_size = 1024,
     // Bytes past the end of a piece that a caller may read (not use): vector
-    // code reads whole 16-byte blocks.
-    text_read_slack = 16,
+    // code reads whole 32-byte blocks.
+    text_read_slack = 32,
 };
 
 // A text stream open for writing.
@@ -99,7 +99,7 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
     // The common case, a name that fits what is left of the buffer, costs
     // no call and no search for line ends.
     if (length + text_read_slack < sizeof w->buffer - w->len && w->handle != plat_no_handle && !w->error) {
-        // Most names are short: one fixed 16-byte copy, whatever lands past
+        // Most names are short: one fixed-size copy, whatever lands past
         // the name is written over later.
         if (length <= text_read_slack)
             memcpy(w->buffer + w->len, bytes, text_read_slack);
