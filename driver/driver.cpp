@@ -51,8 +51,23 @@ void report_failure(const run_state* run, const char* name, int error)
     text_flush(run->console);
     if (run->err == plat_no_handle)
         return;
-    char reason[256];
-    plat_error_text(error, reason, sizeof reason);
+    char scratch[256];
+    const char* reason = plat_error_text(error, scratch, sizeof scratch);
+    if (!reason) {
+        // The system has no text for it: the number is all there is to tell.
+        char digits[16];
+        size_t k = 0;
+        unsigned value = static_cast<unsigned>(error);
+        do {
+            digits[k++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value && k < sizeof digits);
+        size_t at = append(scratch, 0, sizeof scratch, "error ");
+        while (k > 0)
+            scratch[at++] = digits[--k];
+        scratch[at] = 0;
+        reason = scratch;
+    }
     char message[plat_path_max + 256];
     size_t n = append(message, 0, sizeof message, "hdrscan: ");
     n = append(message, n, sizeof message, name);

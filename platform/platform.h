@@ -51,9 +51,10 @@ struct plat_std {
 // then zero-terminated UTF-8 that live as long as the process.
 void plat_startup(plat_std* std, int* argc, char*** argv);
 
-// Writes the system's text for error (a code another function returned)
-// into text (size bytes, at least 2), zero-terminated, cut to fit.
-void plat_error_text(int error, char* text, size_t size);
+// The system's text for error (a code another function returned),
+// zero-terminated: a text of the system's, or one written into scratch
+// (size bytes, cut to fit). Null when the system has no text for it.
+const char* plat_error_text(int error, char* scratch, size_t size);
 
 // ---------------------------------------------------------------------------
 // Files.

@@ -163,7 +163,7 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out_error = 0;
 }
 
-void plat_error_text(int error, char* text, size_t size)
+const char* plat_error_text(int error, char* scratch, size_t size)
 {
     static const struct {
         int code;
@@ -187,32 +187,13 @@ void plat_error_text(int error, char* text, size_t size)
         {32, "Sharing violation"},
         {39, "Insufficient disk space"},
     };
-    const char* said = nullptr;
+    (void)scratch;
+    (void)size;
     for (const auto& t : texts) {
         if (t.code == error)
-            said = t.text;
+            return t.text;
     }
-    char number[24] = "DOS error ";
-    if (!said) {
-        // Unknown to us: the number is all there is to tell.
-        char digits[8];
-        size_t k = 0;
-        unsigned value = static_cast<unsigned>(error);
-        do {
-            digits[k++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value && k < sizeof digits);
-        size_t at = strlen(number);
-        while (k > 0)
-            number[at++] = digits[--k];
-        number[at] = 0;
-        said = number;
-    }
-    size_t n = strlen(said);
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(text, said, n);
-    text[n] = 0;
+    return nullptr;
 }
 
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)

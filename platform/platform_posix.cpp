@@ -58,14 +58,11 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out_error = closed[1] ? EBADF : 0;
 }
 
-void plat_error_text(int error, char* text, size_t size)
+const char* plat_error_text(int error, char* scratch, size_t size)
 {
-    const char* said = strerror(error);
-    size_t n = strlen(said);
-    if (n > size - 1)
-        n = size - 1;
-    memcpy(text, said, n);
-    text[n] = 0;
+    (void)scratch;
+    (void)size;
+    return strerror(error);
 }
 
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)

@@ -171,7 +171,7 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out_error = out_closed ? ERROR_INVALID_HANDLE : 0;
 }
 
-void plat_error_text(int error, char* text, size_t size)
+const char* plat_error_text(int error, char* scratch, size_t size)
 {
     wchar_t said[512];
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -180,23 +180,9 @@ void plat_error_text(int error, char* text, size_t size)
     while (n > 0 && (said[n - 1] == L'\r' || said[n - 1] == L'\n' || said[n - 1] == L' '))
         --n;
     int room = size > 0x7fffffff ? 0x7fffffff : static_cast<int>(size);
-    if (n == 0 || to_utf8(said, static_cast<int>(n), text, room, 0) < 0) {
-        // No text for it: the number is all there is to tell.
-        char digits[16];
-        size_t k = 0;
-        unsigned value = static_cast<unsigned>(error);
-        do {
-            digits[k++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value);
-        const char head[] = "error ";
-        size_t at = 0;
-        for (size_t i = 0; head[i] && at + 1 < size; ++i)
-            text[at++] = head[i];
-        while (k > 0 && at + 1 < size)
-            text[at++] = digits[--k];
-        text[at] = 0;
-    }
+    if (n == 0 || to_utf8(said, static_cast<int>(n), scratch, room, 0) < 0)
+        return nullptr;
+    return scratch;
 }
 
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)

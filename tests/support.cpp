@@ -396,7 +396,7 @@ scan_capture capture_scan(const std::string& path)
 
 std::string error_text(int error)
 {
-    char text[256];
-    plat_error_text(error, text, sizeof text);
-    return text;
+    char scratch[256];
+    const char* text = plat_error_text(error, scratch, sizeof scratch);
+    return text ? text : "error " + std::to_string(error);
 }
