@@ -111,7 +111,29 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
     size_t first_at = none;
     size_t second_at = none;
     size_t seen = length;
-    for (size_t i = 0; i < seen; i += 32) {
+    // Set when the first step below has found both quotes.
+    int decided = 0;
+    if (known == 0 && length >= 8) {
+        // The common include line: "#include" opens the piece, and its
+        // quotes, or a zero byte that hides them, stand in the 32 bytes
+        // after it. One step decides, unless the line goes on past them.
+        size_t rest = length - 8;
+        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8));
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 24));
+        uint32_t valid = rest >= 32 ? 0xffffffffu : (uint32_t {1} << rest) - 1;
+        uint32_t zero = bytes_equal(v0, v1, 0) & valid;
+        uint32_t quote = bytes_equal(v0, v1, '"') & (zero ? (zero & (0u - zero)) - 1 : valid);
+        if (quote & (quote - 1)) {
+            first_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
+            quote &= quote - 1;
+            second_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
+            holds = 1;
+            decided = 1;
+        } else if (zero || rest <= 32) {
+            return 0;
+        }
+    }
+    for (size_t i = 0; i < seen && !decided; i += 32) {
         __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
         __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i + 16));
         uint32_t valid = seen - i >= 32 ? 0xffffffffu : (uint32_t {1} << (seen - i)) - 1;
