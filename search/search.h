@@ -12,7 +12,8 @@
 enum { attr_directory = 0x10 };
 
 // Bytes of the kept listing behind search_expect: each kept entry takes its
-// name's length plus two.
+// name's length plus two. The one segment of a DOS program has no room for
+// it: one byte holds no entry, so there every search lists the directory.
 #if defined(HDRSCAN_DOS)
 enum { search_keep_size = 1 };
 #else

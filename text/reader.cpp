@@ -284,10 +284,6 @@ int holds_word(const char* piece, size_t length, const text_word* w)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The piece limit for a piece buffer of size bytes. The unread start of a
 // piece must fit the carry room across a refill, so larger sizes are taken
 // as the largest one that does.
