@@ -138,12 +138,7 @@ TEST_F(dos_test, table_of_runs_and_dos_cases)
         std::string folder = "C" + std::to_string(i);
         std::string dir = root + "/" + folder;
         make_dir(dir);
-        for (const auto& f : cases[i].put) {
-            if (!f.first.empty() && f.first.back() == '/')
-                make_dir(dir + "/" + f.first.substr(0, f.first.size() - 1));
-            else
-                write_file(dir + "/" + f.first, f.second);
-        }
+        put_files(dir, cases[i].put);
         runs.push_back({folder, cases[i].args, "", -1, {}});
     }
     // A list file that cannot be created, and a long name that DOS shows

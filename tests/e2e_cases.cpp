@@ -102,6 +102,16 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
     return all;
 }
 
+void put_files(const std::string& dir, const files& put)
+{
+    for (const auto& f : put) {
+        if (!f.first.empty() && f.first.back() == '/')
+            make_dir(dir + "/" + f.first.substr(0, f.first.size() - 1));
+        else
+            write_file(dir + "/" + f.first, f.second);
+    }
+}
+
 std::string upper_case(std::string text)
 {
     for (char& c : text) {

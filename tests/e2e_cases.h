@@ -32,6 +32,9 @@ std::vector<e2e_case> e2e_cases(bool fold_case);
 void expected_output(
     const e2e_case& c, const std::vector<std::string>& order, std::string* console, std::string* list);
 
+// Makes the files of put in dir ("NAME/" makes a directory).
+void put_files(const std::string& dir, const files& put);
+
 // text with 'a' to 'z' raised.
 std::string upper_case(std::string text);
 

@@ -22,12 +22,7 @@ TEST(e2e, table_of_runs)
     for (const e2e_case& c : e2e_cases(plat_names_ignore_case)) {
         SCOPED_TRACE(c.what);
         std::string dir = make_temp_dir();
-        for (const auto& f : c.put) {
-            if (!f.first.empty() && f.first.back() == '/')
-                make_dir(dir + "/" + f.first.substr(0, f.first.size() - 1));
-            else
-                write_file(dir + "/" + f.first, f.second);
-        }
+        put_files(dir, c.put);
         run_result r = run_tool(dir, c.args);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
