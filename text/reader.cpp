@@ -319,15 +319,6 @@ int text_open_read(text_reader* s, const char* name)
     return s->info.is_directory ? text_is_directory : text_opened;
 }
 
-void text_attach_reader(text_reader* s, plat_handle handle, uint64_t size)
-{
-    attach(s, handle);
-    s->info.is_directory = 0;
-    s->info.size = size;
-    s->info.volume = 0;
-    s->info.file = 0;
-}
-
 size_t text_read_piece(text_reader* s, char* piece, size_t size)
 {
     if (s->ended || s->handle == plat_no_handle)

@@ -134,7 +134,6 @@ enum {
 // text_open_failed or text_is_directory.
 int text_open_read(text_reader* r, const char* name);
 
-// Makes r read from handle, an open file of size bytes (0 when unknown);
 // text_close_reader closes it. Used where the bytes come from no named file.
 void text_attach_reader(text_reader* r, plat_handle handle, uint64_t size);
 
