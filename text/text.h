@@ -134,9 +134,6 @@ enum {
 // text_open_failed or text_is_directory.
 int text_open_read(text_reader* r, const char* name);
 
-// text_close_reader closes it. Used where the bytes come from no named file.
-void text_attach_reader(text_reader* r, plat_handle handle, uint64_t size);
-
 // Reads one piece into piece (size bytes, 2 <= size <= text_carry_size): the
 // delivered bytes up to and including the next LF, but at most size - 1 of
 // them, zero-terminated. Returns the number of bytes stored (a piece may
