@@ -91,9 +91,25 @@ uint32_t bytes_equal(__m128i v0, __m128i v1, char c)
 }
 #endif
 
-}  // namespace
+// Points *name at the n bytes at from, or at their lowercased copy in
+// lowered with fold_case. Returns n + 1.
+int give_name(const char* from, size_t n, int fold_case, char* lowered, const char** name)
+{
+    if (fold_case) {
+        copy_lowered(from, n, lowered);
+        *name = lowered;
+    } else {
+        *name = from;
+    }
+    return static_cast<int>(n) + 1;
+}
 
-int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+// scan_piece for any piece: the search for the directive, quotes anywhere.
+// Kept apart from the common include line, so that line's path stays short.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
     const char* piece = in->bytes;
     size_t length = in->length;
@@ -111,29 +127,7 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
     size_t first_at = none;
     size_t second_at = none;
     size_t seen = length;
-    // Set when the first step below has found both quotes.
-    int decided = 0;
-    if (known == 0 && length >= 8) {
-        // The common include line: "#include" opens the piece, and its
-        // quotes, or a zero byte that hides them, stand in the 32 bytes
-        // after it. One step decides, unless the line goes on past them.
-        size_t rest = length - 8;
-        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8));
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 24));
-        uint32_t valid = rest >= 32 ? 0xffffffffu : (uint32_t {1} << rest) - 1;
-        uint32_t zero = bytes_equal(v0, v1, 0) & valid;
-        uint32_t quote = bytes_equal(v0, v1, '"') & (zero ? (zero & (0u - zero)) - 1 : valid);
-        if (quote & (quote - 1)) {
-            first_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
-            quote &= quote - 1;
-            second_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
-            holds = 1;
-            decided = 1;
-        } else if (zero || rest <= 32) {
-            return 0;
-        }
-    }
-    for (size_t i = 0; i < seen && !decided; i += 32) {
+    for (size_t i = 0; i < seen; i += 32) {
         __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
         __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i + 16));
         uint32_t valid = seen - i >= 32 ? 0xffffffffu : (uint32_t {1} << (seen - i)) - 1;
@@ -189,14 +183,37 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
     if (!second)
         return 0;
 #endif
-    size_t n = static_cast<size_t>(second - first - 1);
-    if (fold_case) {
-        copy_lowered(first + 1, n, lowered);
-        *name = lowered;
-    } else {
-        *name = first + 1;
+    return give_name(first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name);
+}
+
+}  // namespace
+
+int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+{
+#if defined(HDRSCAN_SSE2)
+    // The common include line: "#include" opens the piece, and its quotes,
+    // or a zero byte that hides them, stand in the 32 bytes after it. One
+    // step decides, unless the line goes on past them.
+    const char* piece = in->bytes;
+    size_t length = in->length;
+    if (in->word_at == 0 && length >= 8) {
+        size_t rest = length - 8;
+        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8));
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 24));
+        uint32_t valid = rest >= 32 ? 0xffffffffu : (uint32_t {1} << rest) - 1;
+        uint32_t zero = bytes_equal(v0, v1, 0) & valid;
+        uint32_t quote = bytes_equal(v0, v1, '"') & (zero ? (zero & (0u - zero)) - 1 : valid);
+        if (quote & (quote - 1)) {
+            size_t first_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
+            quote &= quote - 1;
+            size_t second_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
+            return give_name(piece + first_at + 1, second_at - first_at - 1, fold_case, lowered, name);
+        }
+        if (zero || rest <= 32)
+            return 0;
     }
-    return static_cast<int>(n) + 1;
+#endif
+    return scan_any_piece(in, fold_case, lowered, name);
 }
 
 int scan_source(const char* path, text_writer* console, text_writer* list_file)

@@ -10,6 +10,13 @@
 #if defined(__SSE2__) && !defined(HDRSCAN_SCALAR)
 #define HDRSCAN_SSE2 1
 #include <emmintrin.h>
+// AVX2 is not on every x86-64, so its search is compiled on its own and
+// taken only where the processor has it. HDRSCAN_NO_AVX2 leaves it out, so
+// the tests hold the SSE2 search to the same results on any machine.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(HDRSCAN_NO_AVX2)
+#define HDRSCAN_AVX2 1
+#include <immintrin.h>
+#endif
 #endif
 
 namespace {
@@ -32,12 +39,34 @@ const unsigned char* last_byte(const unsigned char* b, unsigned char c, size_t n
 #endif
 }
 
+// Ends the buffered text at the Ctrl-Z at z: nothing from there on is ever
+// delivered, and nothing more is read.
+void cut_at(text_reader* s, size_t z)
+{
+    s->len = z;
+    s->clean = z;
+    s->at_end = 1;
+}
+
+// Makes sure that no Ctrl-Z stands among the buffered bytes, cutting the
+// text at the first one. The holding reader's search finds Ctrl-Z on its
+// way; only the exact reader, which takes bytes beyond that search, needs
+// this pass.
+void make_clean(text_reader* s)
+{
+    if (s->clean >= s->len)
+        return;
+    const void* z = memchr(s->buffer + s->clean, ctrl_z, s->len - s->clean);
+    if (z)
+        cut_at(s, static_cast<size_t>(static_cast<const unsigned char*>(z) - s->buffer));
+    s->clean = s->len;
+}
+
 // Moves the unread bytes from keep_from on to the front of the buffer and
 // reads more behind them. Indices into the buffer shift down by keep_from.
-// The first Ctrl-Z ends the text wherever it stands (after a dropped CR too),
-// so the buffer is cut there and no more is read: the readers never see one.
-// Returns 1 when bytes were added, 0 at the end of the text, -1 on a read
-// error (its code in s->error).
+// The bytes read are not yet searched for Ctrl-Z (s->clean stays below
+// them). Returns 1 when bytes were added, 0 at the end of the text, -1 on
+// a read error (its code in s->error).
 int fill(text_reader* s, size_t keep_from)
 {
     size_t keep = s->len - keep_from;
@@ -45,10 +74,11 @@ int fill(text_reader* s, size_t keep_from)
         memmove(s->buffer, s->buffer + keep_from, keep);
     s->len = keep;
     s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
+    s->clean = s->clean >= keep_from ? s->clean - keep_from : 0;
     if (s->at_end)
         return 0;
-    // The slack at the end is only ever read past a piece, never filled.
-    size_t room = sizeof s->buffer - text_read_slack - keep;
+    // The slack at the end is only ever read past the text, never filled.
+    size_t room = sizeof s->buffer - text_search_slack - keep;
     size_t want = s->chunk < room ? s->chunk : room;
     size_t got = 0;
     int error = plat_read(s->handle, s->buffer + keep, want, &got);
@@ -65,13 +95,88 @@ int fill(text_reader* s, size_t keep_from)
     s->consumed += got;
     if (s->info.size && s->consumed >= s->info.size)
         s->at_end = 1;
-    const void* z = memchr(s->buffer + keep, ctrl_z, got);
-    if (z) {
-        s->at_end = 1;
-        got = static_cast<size_t>(static_cast<const unsigned char*>(z) - (s->buffer + keep));
-    }
     s->len += got;
-    return got > 0;
+    return 1;
+}
+
+// The search for the next key or Ctrl-Z, the one pass over every byte of
+// the text that the holding reader makes. b[len] must be the key (a stop),
+// and text_search_slack bytes from len on must be readable: the vector
+// forms read whole blocks, up to the end of the aligned 64-byte block that
+// holds the stop. Each returns the index of the first key or Ctrl-Z at or
+// after from; len when there is none before the stop.
+
+#if defined(HDRSCAN_AVX2)
+__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from, unsigned char key)
+{
+    const __m256i v_key = _mm256_set1_epi8(static_cast<char>(key));
+    const __m256i v_z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
+    const unsigned char* p = b + from;
+    // The next mark is most often close by: one unaligned block first.
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    unsigned mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, v_key), _mm256_cmpeq_epi8(v, v_z))));
+    if (mask)
+        return from + static_cast<size_t>(__builtin_ctz(mask));
+    // Then aligned blocks, so no load is split across cache lines.
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(
+        (reinterpret_cast<uintptr_t>(p) + 32) & ~static_cast<uintptr_t>(31));
+    for (;; q += 64) {
+        __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(q));
+        __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 32));
+        __m256i hit_a = _mm256_or_si256(_mm256_cmpeq_epi8(a, v_key), _mm256_cmpeq_epi8(a, v_z));
+        __m256i hit_c = _mm256_or_si256(_mm256_cmpeq_epi8(c, v_key), _mm256_cmpeq_epi8(c, v_z));
+        __m256i hit = _mm256_or_si256(hit_a, hit_c);
+        if (!_mm256_testz_si256(hit, hit)) {
+            uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit_a))
+                | static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit_c))) << 32;
+            return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
+        }
+    }
+}
+#endif
+
+#if defined(HDRSCAN_SSE2)
+size_t next_mark_sse2(const unsigned char* b, size_t from, unsigned char key)
+{
+    const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
+    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+    const unsigned char* p = b + from;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v_key), _mm_cmpeq_epi8(v, v_z))));
+    if (mask)
+        return from + static_cast<size_t>(__builtin_ctz(mask));
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(
+        (reinterpret_cast<uintptr_t>(p) + 16) & ~static_cast<uintptr_t>(15));
+    for (;; q += 32) {
+        __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16));
+        __m128i hit_a = _mm_or_si128(_mm_cmpeq_epi8(a, v_key), _mm_cmpeq_epi8(a, v_z));
+        __m128i hit_c = _mm_or_si128(_mm_cmpeq_epi8(c, v_key), _mm_cmpeq_epi8(c, v_z));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit_a))
+            | static_cast<unsigned>(_mm_movemask_epi8(hit_c)) << 16;
+        if (bits)
+            return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctz(bits));
+    }
+}
+#endif
+
+size_t next_mark(const unsigned char* b, size_t from, unsigned char key)
+{
+#if defined(HDRSCAN_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return next_mark_avx2(b, from, key);
+#endif
+#if defined(HDRSCAN_SSE2)
+    return next_mark_sse2(b, from, key);
+#else
+    // The stop at len ends the loop without a bound of its own.
+    size_t i = from;
+    while (b[i] != key && b[i] != ctrl_z)
+        ++i;
+    return i;
+#endif
 }
 
 // Marks the text as over; nothing more is delivered from this stream.
@@ -83,16 +188,20 @@ size_t end_text(text_reader* s, char* piece)
     return 0;
 }
 
-// Index of the first LF or CR in [from, to); to when there is none.
+// Index of the first LF, CR or Ctrl-Z in [from, to); to when there is none.
+// Ctrl-Z is looked for too, since the bytes after a key may not have been
+// searched for it yet.
 size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 {
     size_t i = from;
 #if defined(HDRSCAN_SSE2)
     const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
     const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
+    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
     while (i + 16 <= to) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)),
+            _mm_cmpeq_epi8(v, v_z));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask)
             return i + static_cast<size_t>(__builtin_ctz(mask));
@@ -100,7 +209,7 @@ size_t find_line_event(const unsigned char* b, size_t from, size_t to)
     }
 #endif
     for (; i < to; ++i) {
-        if (b[i] == lf || b[i] == cr)
+        if (b[i] == lf || b[i] == cr || b[i] == ctrl_z)
             return i;
     }
     return to;
@@ -114,6 +223,12 @@ int next_byte_ready(text_reader* s)
     if (s->pos < s->len)
         return 1;
     int got = fill(s, s->pos);
+    if (got > 0) {
+        make_clean(s);
+        // The new bytes may have begun with the Ctrl-Z.
+        if (s->pos == s->len)
+            got = 0;
+    }
     if (got == 0)
         s->ended = 1;
     return got;
@@ -124,6 +239,7 @@ int next_byte_ready(text_reader* s)
 // time; LF and CR are taken one by one.
 size_t read_piece_exact(text_reader* s, char* piece, size_t limit)
 {
+    make_clean(s);
     size_t n = 0;
     while (n < limit) {
         int ready = next_byte_ready(s);
@@ -303,6 +419,57 @@ void attach(text_reader* s, plat_handle handle)
     s->chunk = text_buffer_size;
     s->pos = 0;
     s->len = 0;
+    s->clean = 0;
+}
+
+// The holding reader's exact path: reads the piece that starts at start
+// into buffer (limit bytes and more) and gives it when it holds the word.
+// Returns 1 for a piece, 0 when the text is over, -1 when the piece does
+// not hold the word and the search goes on from s->pos. Kept apart from
+// the search loop, which it would otherwise weigh down.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int take_exact_piece(
+    text_reader* s, size_t start, char* buffer, size_t limit, const text_word* word, text_piece* piece)
+{
+    s->pos = start;
+    size_t n = read_piece_exact(s, buffer, limit);
+    if (n == 0)
+        return 0;
+    if (holds_word(buffer, n, word)) {
+        piece->bytes = buffer;
+        piece->ends_line = buffer[n - 1] == '\n';
+        piece->length = n - static_cast<size_t>(piece->ends_line);
+        piece->word_at = text_no_word;
+        return 1;
+    }
+    // The piece ends inside the word, or a CR among its letters was one
+    // that stays (right after a dropped CR); either way the search goes on
+    // after this piece.
+    if (s->ended) {
+        end_text(s, buffer);
+        return 0;
+    }
+    return -1;
+}
+
+// Refills the buffer once the search has passed every buffered byte,
+// keeping only the piece in progress at the end, which starts at or after
+// *anchor. Then *anchor is that piece's start and *scan the first byte not
+// yet searched. Returns 1 when there is more to search, 0 when the text is
+// over or a read failed.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+int refill(text_reader* s, size_t* anchor, size_t* scan, size_t limit)
+{
+    // The search found no Ctrl-Z in what it passed.
+    s->clean = s->len;
+    size_t keep_from = piece_start_of(s->buffer, *anchor, s->len, limit);
+    *scan = s->len - keep_from;
+    *anchor = 0;
+    return fill(s, keep_from) > 0;
 }
 
 }  // namespace
@@ -367,49 +534,31 @@ int text_read_piece_holding(
     size_t anchor = s->pos;  // a piece start; nothing before it is needed again
     size_t scan = s->pos;    // where the search for key goes on
     for (;;) {
+        // The stop that ends the search at the end of the buffered text.
+        s->buffer[s->len] = word->key;
         // Where words come thick, the next line starts with one: that is
         // tried before the search.
-        const void* hit = scan < s->len && s->buffer[scan] == word->key
-            ? s->buffer + scan
-            : memchr(s->buffer + scan, word->key, s->len - scan);
-        if (hit) {
-            size_t at = static_cast<size_t>(static_cast<const unsigned char*>(hit) - s->buffer);
+        size_t at = s->buffer[scan] == word->key ? scan : next_mark(s->buffer, scan, word->key);
+        if (at < s->len && s->buffer[at] != ctrl_z) {
             scan = at + 1;
+            if (s->clean < scan)
+                s->clean = scan;
             int found = word_at(s->buffer, at + 1, s->len, word);
             if (found == word_absent)
                 continue;
             size_t start = piece_start_of(s->buffer, anchor, at, limit);
             if (found == word_present && whole_line_piece(s, start, at, at + 1 + word->count, limit, piece))
                 return 1;
-            s->pos = start;
-            size_t n = read_piece_exact(s, buffer, limit);
-            if (n == 0)
-                return 0;
-            if (holds_word(buffer, n, word)) {
-                piece->bytes = buffer;
-                piece->ends_line = buffer[n - 1] == '\n';
-                piece->length = n - static_cast<size_t>(piece->ends_line);
-                piece->word_at = text_no_word;
-                return 1;
-            }
-            // The piece ends inside the word, or a CR among its letters
-            // was one that stays (right after a dropped CR); either way the
-            // search goes on after this piece.
-            if (s->ended) {
-                end_text(s, buffer);
-                return 0;
-            }
+            int taken = take_exact_piece(s, start, buffer, limit, word, piece);
+            if (taken >= 0)
+                return taken;
             anchor = s->pos;
             scan = s->pos;
             continue;
         }
-        // Only the piece in progress at the end is kept across the refill.
-        anchor = piece_start_of(s->buffer, anchor, s->len, limit);
-        scan = s->len;
-        int got = fill(s, anchor);
-        scan -= anchor;
-        anchor = 0;
-        if (got <= 0) {
+        if (at < s->len)
+            cut_at(s, at);
+        if (!refill(s, &anchor, &scan, limit)) {
             end_text(s, buffer);
             return 0;
         }

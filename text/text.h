@@ -15,7 +15,10 @@
 // One 64 KiB segment holds the whole program on DOS.
 enum { text_buffer_size = 4096, text_write_size = 512 };
 #else
-enum { text_buffer_size = 65536, text_write_size = 16384 };
+// 96 KiB reads take a third fewer calls than 64 KiB ones, and a run on a
+// 1 GiB source still peaks at the memory of a run on a 1 KiB one; at
+// 128 KiB it no longer does.
+enum { text_buffer_size = 98304, text_write_size = 16384 };
 #endif
 
 enum {
@@ -25,6 +28,9 @@ enum {
     // Bytes past the end of a piece that a caller may read (not use): vector
     // code reads whole 32-byte blocks.
     text_read_slack = 32,
+    // Bytes past the buffered text that the reader's own search may read:
+    // one stop byte, and the rest of the aligned 64-byte block it stands in.
+    text_search_slack = 64,
 };
 
 // A text stream open for writing.
@@ -45,8 +51,9 @@ struct text_reader {
     uint64_t consumed;    // bytes read from the file so far
     size_t chunk;         // bytes asked for per read (tests shrink it)
     size_t pos, len;      // next unread byte and end of valid bytes in buffer
+    size_t clean;         // the bytes before this index in buffer are known to hold no Ctrl-Z
     plat_file_info info;  // what opening the file told
-    unsigned char buffer[text_buffer_size + text_carry_size + text_read_slack];
+    unsigned char buffer[text_buffer_size + text_carry_size + text_search_slack];
 };
 
 // A piece that the holding reader found: in the reader's own buffer where
