@@ -128,8 +128,8 @@ __attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, si
         __m256i hit_c = _mm256_or_si256(_mm256_cmpeq_epi8(c, v_key), _mm256_cmpeq_epi8(c, v_z));
         __m256i hit = _mm256_or_si256(hit_a, hit_c);
         if (!_mm256_testz_si256(hit, hit)) {
-            uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit_a))
-                | static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit_c))) << 32;
+            uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit_a)) |
+                static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit_c))) << 32;
             return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
         }
     }
@@ -154,8 +154,8 @@ size_t next_mark_sse2(const unsigned char* b, size_t from, unsigned char key)
         __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16));
         __m128i hit_a = _mm_or_si128(_mm_cmpeq_epi8(a, v_key), _mm_cmpeq_epi8(a, v_z));
         __m128i hit_c = _mm_or_si128(_mm_cmpeq_epi8(c, v_key), _mm_cmpeq_epi8(c, v_z));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit_a))
-            | static_cast<unsigned>(_mm_movemask_epi8(hit_c)) << 16;
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit_a)) |
+            static_cast<unsigned>(_mm_movemask_epi8(hit_c)) << 16;
         if (bits)
             return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctz(bits));
     }
@@ -200,8 +200,8 @@ size_t find_line_event(const unsigned char* b, size_t from, size_t to)
     const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
     while (i + 16 <= to) {
         __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)),
-            _mm_cmpeq_epi8(v, v_z));
+        __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)), _mm_cmpeq_epi8(v, v_z));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask)
             return i + static_cast<size_t>(__builtin_ctz(mask));
