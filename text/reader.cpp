@@ -188,31 +188,38 @@ size_t end_text(text_reader* s, char* piece)
     return 0;
 }
 
-// Index of the first LF, CR or Ctrl-Z in [from, to); to when there is none.
-// Ctrl-Z is looked for too, since the bytes after a key may not have been
-// searched for it yet.
+// Index of the first LF, CR or Ctrl-Z in [from, to) of the reader's buffer
+// b; to when there is none. Ctrl-Z is looked for too, since the bytes after
+// a key may not have been searched for it yet. The vector form reads whole
+// 32-byte blocks, up to 31 bytes past to, which the buffer's slack allows.
 size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 {
-    size_t i = from;
 #if defined(HDRSCAN_SSE2)
     const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
     const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
     const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
-    while (i + 16 <= to) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v, v_lf), _mm_cmpeq_epi8(v, v_cr)), _mm_cmpeq_epi8(v, v_z));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    for (size_t i = from; i < to; i += 32) {
+        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
+        __m128i hit0 = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v0, v_lf), _mm_cmpeq_epi8(v0, v_cr)), _mm_cmpeq_epi8(v0, v_z));
+        __m128i hit1 = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v1, v_lf), _mm_cmpeq_epi8(v1, v_cr)), _mm_cmpeq_epi8(v1, v_z));
+        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit0)) |
+            static_cast<uint32_t>(_mm_movemask_epi8(hit1)) << 16;
+        if (to - i < 32)
+            mask &= (uint32_t {1} << (to - i)) - 1;
         if (mask)
             return i + static_cast<size_t>(__builtin_ctz(mask));
-        i += 16;
     }
-#endif
-    for (; i < to; ++i) {
+    return to;
+#else
+    for (size_t i = from; i < to; ++i) {
         if (b[i] == lf || b[i] == cr || b[i] == ctrl_z)
             return i;
     }
     return to;
+#endif
 }
 
 // Makes sure a byte stands at s->pos, reading more when the buffer is used

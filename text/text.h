@@ -38,6 +38,7 @@ struct text_writer {
     plat_handle handle;   // plat_no_handle when not open
     int error;            // the first failure's error code; 0 while every write succeeded
     size_t len;           // bytes gathered in buffer
+    size_t room;          // sizeof buffer while writes go out; 0 once they are dropped
     plat_file_info info;  // what creating the file told
     unsigned char buffer[text_write_size];
 };
@@ -105,7 +106,7 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
 {
     // The common case, a name that fits what is left of the buffer, costs
     // no call and no search for line ends.
-    if (length + text_read_slack < sizeof w->buffer - w->len && w->handle != plat_no_handle && !w->error) {
+    if (length + text_read_slack < w->room - w->len) {
         // Most names are short: one fixed-size copy, whatever lands past
         // the name is written over later.
         if (length <= text_read_slack)

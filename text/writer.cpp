@@ -15,6 +15,7 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->handle = handle;
     w->error = error;
     w->len = 0;
+    w->room = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
     w->info.is_directory = 0;
     w->info.size = 0;
     w->info.volume = 0;
@@ -25,6 +26,7 @@ int text_create(text_writer* w, const char* name)
 {
     text_attach_writer(w, plat_no_handle, 0);
     w->error = plat_create(name, &w->handle, &w->info);
+    w->room = w->error ? 0 : sizeof w->buffer;
     return w->error == 0;
 }
 
@@ -76,6 +78,8 @@ int text_flush(text_writer* w)
     if (w->handle != plat_no_handle && !w->error && w->len > 0)
         w->error = plat_write(w->handle, w->buffer, w->len);
     w->len = 0;
+    if (w->error)
+        w->room = 0;
     return w->error == 0;
 }
 
@@ -88,5 +92,6 @@ int text_close_writer(text_writer* w)
     if (closed && w->error == 0)
         w->error = closed;
     w->handle = plat_no_handle;
+    w->room = 0;
     return ok && w->error == 0;
 }
