@@ -188,6 +188,24 @@ size_t end_text(text_reader* s, char* piece)
     return 0;
 }
 
+#if defined(HDRSCAN_SSE2)
+// A bit for each of the 32 bytes from b that is an LF, CR or Ctrl-Z.
+inline uint32_t line_events(const unsigned char* b)
+{
+    const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
+    const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
+    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
+    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16));
+    __m128i hit0 = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v0, v_lf), _mm_cmpeq_epi8(v0, v_cr)), _mm_cmpeq_epi8(v0, v_z));
+    __m128i hit1 = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v1, v_lf), _mm_cmpeq_epi8(v1, v_cr)), _mm_cmpeq_epi8(v1, v_z));
+    return static_cast<uint32_t>(_mm_movemask_epi8(hit0)) |
+        static_cast<uint32_t>(_mm_movemask_epi8(hit1)) << 16;
+}
+#endif
+
 // Index of the first LF, CR or Ctrl-Z in [from, to) of the reader's buffer
 // b; to when there is none. Ctrl-Z is looked for too, since the bytes after
 // a key may not have been searched for it yet. The vector form reads whole
@@ -195,18 +213,8 @@ size_t end_text(text_reader* s, char* piece)
 size_t find_line_event(const unsigned char* b, size_t from, size_t to)
 {
 #if defined(HDRSCAN_SSE2)
-    const __m128i v_lf = _mm_set1_epi8(static_cast<char>(lf));
-    const __m128i v_cr = _mm_set1_epi8(static_cast<char>(cr));
-    const __m128i v_z = _mm_set1_epi8(static_cast<char>(ctrl_z));
     for (size_t i = from; i < to; i += 32) {
-        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + 16));
-        __m128i hit0 = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v0, v_lf), _mm_cmpeq_epi8(v0, v_cr)), _mm_cmpeq_epi8(v0, v_z));
-        __m128i hit1 = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(v1, v_lf), _mm_cmpeq_epi8(v1, v_cr)), _mm_cmpeq_epi8(v1, v_z));
-        uint32_t mask = static_cast<uint32_t>(_mm_movemask_epi8(hit0)) |
-            static_cast<uint32_t>(_mm_movemask_epi8(hit1)) << 16;
+        uint32_t mask = line_events(b + i);
         if (to - i < 32)
             mask &= (uint32_t {1} << (to - i)) - 1;
         if (mask)
@@ -370,7 +378,17 @@ int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_
     size_t bound = from + limit < s->len ? from + limit : s->len;
     if (after >= bound)
         return 0;
+#if defined(HDRSCAN_SSE2)
+    // Most lines end within 32 bytes of the word: that step is made here,
+    // without a call.
+    uint32_t events = line_events(b + after);
+    if (bound - after < 32)
+        events &= (uint32_t {1} << (bound - after)) - 1;
+    size_t e =
+        events ? after + static_cast<size_t>(__builtin_ctz(events)) : find_line_event(b, after + 32, bound);
+#else
     size_t e = find_line_event(b, after, bound);
+#endif
     size_t next;
     if (e < bound && b[e] == lf)
         next = e + 1;
