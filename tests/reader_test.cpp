@@ -114,6 +114,41 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
     }
 }
 
+TEST(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
+{
+    // The search looks for the key and Ctrl-Z together, a vector block at a
+    // time, and the bytes after a key are taken before the search has
+    // passed them. A Ctrl-Z at every offset around include lines, after runs
+    // longer than a block and inside the names, must end the text there.
+    const std::string line = "#include \"name.h\"";
+    std::string base;
+    for (size_t run : {size_t(0), size_t(31), size_t(64), size_t(150)})
+        base += std::string(run, 'c') + line + (run % 2 ? "\r\n" : "\n");
+    for (size_t at = 0; at <= base.size(); ++at) {
+        std::string input = base;
+        input.insert(at, "\x1a");
+        pieces wanted = reference_pieces_holding(input, "#include");
+        for (size_t chunk : chunks)
+            ASSERT_EQ(production_pieces(input, chunk, true), wanted)
+                << "Ctrl-Z at " << at << ", reads of " << chunk;
+    }
+    // Across refills, on both sides of the read size.
+    std::string input;
+    for (int i = 0; input.size() < 300000; ++i)
+        input += std::string(static_cast<size_t>(i % 300), 'k') + (i % 5 == 0 ? line : "") + "\n";
+    for (size_t at :
+        {size_t(65535), size_t(65536), size_t(98303), size_t(98304), size_t(98305), size_t(200000)}) {
+        std::string cut = input;
+        cut[at] = '\x1a';
+        pieces wanted = reference_pieces_holding(cut, "#include");
+        for (size_t chunk : {size_t(4096), size_t(65536), size_t(98304)}) {
+            EXPECT_EQ(production_pieces(cut, chunk, true), wanted)
+                << "Ctrl-Z at " << at << ", reads of " << chunk;
+            EXPECT_EQ(production_pieces(cut, chunk, false), reference_pieces(cut)) << "Ctrl-Z at " << at;
+        }
+    }
+}
+
 // The word is the caller's text, not a fixed one: another word in the same
 // buffer must be matched as what it now says.
 TEST(reader, word_is_read_from_its_bytes)
