@@ -102,9 +102,13 @@ int fill(text_reader* s, size_t keep_from)
 // The search for the next key or Ctrl-Z, the one pass over every byte of
 // the text that the holding reader makes. b[len] must be the key (a stop),
 // and text_search_slack bytes from len on must be readable: the vector
-// forms read whole blocks, up to the end of the aligned 64-byte block that
-// holds the stop. Each returns the index of the first key or Ctrl-Z at or
-// after from; len when there is none before the stop.
+// forms read whole steps of 128 (AVX2) or 64 bytes, up to the end of the
+// step that reaches the stop. Each returns the index of the first key or
+// Ctrl-Z at or after from; len when there is none before the stop.
+//
+// A byte is the key or Ctrl-Z exactly when one of its two XORs with them is
+// zero, so the smaller of the two is zero; the smallest over a whole step
+// then tells with one comparison whether the step holds either.
 
 #if defined(HDRSCAN_AVX2)
 __attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from, unsigned char key)
@@ -118,19 +122,32 @@ __attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, si
         _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, v_key), _mm256_cmpeq_epi8(v, v_z))));
     if (mask)
         return from + static_cast<size_t>(__builtin_ctz(mask));
-    // Then aligned blocks, so no load is split across cache lines.
+    // Then aligned steps, so no load is split across cache lines.
     const unsigned char* q = reinterpret_cast<const unsigned char*>(
         (reinterpret_cast<uintptr_t>(p) + 32) & ~static_cast<uintptr_t>(31));
-    for (;; q += 64) {
+    const __m256i zero = _mm256_setzero_si256();
+    for (;; q += 128) {
         __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(q));
         __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 32));
-        __m256i hit_a = _mm256_or_si256(_mm256_cmpeq_epi8(a, v_key), _mm256_cmpeq_epi8(a, v_z));
-        __m256i hit_c = _mm256_or_si256(_mm256_cmpeq_epi8(c, v_key), _mm256_cmpeq_epi8(c, v_z));
-        __m256i hit = _mm256_or_si256(hit_a, hit_c);
-        if (!_mm256_testz_si256(hit, hit)) {
-            uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(hit_a)) |
-                static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hit_c))) << 32;
-            return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
+        __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 64));
+        __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 96));
+        __m256i ma = _mm256_min_epu8(_mm256_xor_si256(a, v_key), _mm256_xor_si256(a, v_z));
+        __m256i mc = _mm256_min_epu8(_mm256_xor_si256(c, v_key), _mm256_xor_si256(c, v_z));
+        __m256i md = _mm256_min_epu8(_mm256_xor_si256(d, v_key), _mm256_xor_si256(d, v_z));
+        __m256i me = _mm256_min_epu8(_mm256_xor_si256(e, v_key), _mm256_xor_si256(e, v_z));
+        __m256i m = _mm256_min_epu8(_mm256_min_epu8(ma, mc), _mm256_min_epu8(md, me));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, zero))) {
+            uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ma, zero))) |
+                static_cast<uint64_t>(
+                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mc, zero))))
+                    << 32;
+            if (bits)
+                return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
+            bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(md, zero))) |
+                static_cast<uint64_t>(
+                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(me, zero))))
+                    << 32;
+            return static_cast<size_t>(q - b) + 64 + static_cast<size_t>(__builtin_ctzll(bits));
         }
     }
 }
@@ -149,15 +166,24 @@ size_t next_mark_sse2(const unsigned char* b, size_t from, unsigned char key)
         return from + static_cast<size_t>(__builtin_ctz(mask));
     const unsigned char* q = reinterpret_cast<const unsigned char*>(
         (reinterpret_cast<uintptr_t>(p) + 16) & ~static_cast<uintptr_t>(15));
-    for (;; q += 32) {
+    const __m128i zero = _mm_setzero_si128();
+    for (;; q += 64) {
         __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(q));
         __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16));
-        __m128i hit_a = _mm_or_si128(_mm_cmpeq_epi8(a, v_key), _mm_cmpeq_epi8(a, v_z));
-        __m128i hit_c = _mm_or_si128(_mm_cmpeq_epi8(c, v_key), _mm_cmpeq_epi8(c, v_z));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(hit_a)) |
-            static_cast<unsigned>(_mm_movemask_epi8(hit_c)) << 16;
-        if (bits)
-            return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctz(bits));
+        __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32));
+        __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48));
+        __m128i ma = _mm_min_epu8(_mm_xor_si128(a, v_key), _mm_xor_si128(a, v_z));
+        __m128i mc = _mm_min_epu8(_mm_xor_si128(c, v_key), _mm_xor_si128(c, v_z));
+        __m128i md = _mm_min_epu8(_mm_xor_si128(d, v_key), _mm_xor_si128(d, v_z));
+        __m128i me = _mm_min_epu8(_mm_xor_si128(e, v_key), _mm_xor_si128(e, v_z));
+        __m128i m = _mm_min_epu8(_mm_min_epu8(ma, mc), _mm_min_epu8(md, me));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero))) {
+            uint64_t bits = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ma, zero))) |
+                static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(mc, zero))) << 16 |
+                static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(md, zero))) << 32 |
+                static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(me, zero))) << 48;
+            return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
+        }
     }
 }
 #endif

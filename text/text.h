@@ -29,8 +29,8 @@ enum {
     // code reads whole 32-byte blocks.
     text_read_slack = 32,
     // Bytes past the buffered text that the reader's own search may read:
-    // one stop byte, and the rest of the aligned 64-byte block it stands in.
-    text_search_slack = 64,
+    // one stop byte, and the rest of the 128-byte step that reaches it.
+    text_search_slack = 128,
 };
 
 // A text stream open for writing.
