@@ -186,9 +186,12 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
     return give_name(first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name);
 }
 
-}  // namespace
-
-int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+// scan_piece, made part of its caller: the common include line is decided
+// without a call.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline int scan_piece_inline(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
 #if defined(HDRSCAN_SSE2)
     // The common include line: "#include" opens the piece, and its quotes,
@@ -214,6 +217,13 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
     }
 #endif
     return scan_any_piece(in, fold_case, lowered, name);
+}
+
+}  // namespace
+
+int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+{
+    return scan_piece_inline(in, fold_case, lowered, name);
 }
 
 int scan_source(const char* path, text_writer* console, text_writer* list_file)
@@ -248,7 +258,7 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
             text_piece piece;
             while (text_read_piece_holding(&source, line_buffer, scan_piece_request, &directive, &piece)) {
                 const char* name;
-                int found = scan_piece(&piece, plat_names_ignore_case, lowered, &name);
+                int found = scan_piece_inline(&piece, plat_names_ignore_case, lowered, &name);
                 if (found) {
                     // The name comes from inside one line, so it holds no LF.
                     size_t n = static_cast<size_t>(found - 1);
