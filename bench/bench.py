@@ -8,7 +8,8 @@ Each case warms up once, then runs the two commands alternately N times
 (default 11) and prints the two medians and their ratio. Timing is wall clock
 with a warm page cache; memory is the child's peak resident set (wait4).
 The floor lists the directory and reads every source with 1 MiB reads,
-doing nothing with the bytes.
+doing nothing with the bytes. Each shape of source is also run with the list
+file sent to /dev/null, apart from the cost of writing it.
 """
 import argparse
 import os
@@ -143,6 +144,11 @@ def main():
         for name, _, label, target in shapes:
             a, b = side_by_side([hdrscan], [floor], d(name), d(name), args.runs)
             line("shape", "hdrscan", a, "floor", b, "   %-13s (target <= %g)" % (label, target))
+            # The floor writes nothing, while hdrscan writes every name to the
+            # list file; the same run with the list sent to /dev/null shows
+            # what the reading and scanning cost apart from that.
+            a, b = side_by_side([hdrscan, "-o", "/dev/null"], [floor], d(name), d(name), args.runs)
+            line("", "no list", a, "floor", b, "   %-13s (list to /dev/null)" % label)
     if run_case("wide"):
         a100, b100 = side_by_side([hdrscan], [floor], d("wide100k"), d("wide100k"), args.runs)
         line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")

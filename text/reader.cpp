@@ -105,55 +105,70 @@ int fill(text_reader* s, size_t keep_from)
 // forms read whole steps of 128 (AVX2) or 64 bytes, up to the end of the
 // step that reaches the stop. Each returns the index of the first key or
 // Ctrl-Z at or after from; len when there is none before the stop.
-//
-// A byte is the key or Ctrl-Z exactly when one of its two XORs with them is
-// zero, so the smaller of the two is zero; the smallest over a whole step
-// then tells with one comparison whether the step holds either.
 
 #if defined(HDRSCAN_AVX2)
-__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from, unsigned char key)
+// With AVX2 one table lookup does the work of two comparisons. Indexed by a
+// byte's low four bits, the table gives the one mark with those bits (the
+// key or Ctrl-Z), else 0x80, which no byte below 0x80 equals; a byte from
+// 0x80 up looks up 0, which it never equals. So a byte is a mark exactly
+// when it equals what it looks up. This holds for a key below 0x80 whose
+// low bits differ from Ctrl-Z's; any other key takes the SSE2 search.
+int avx2_takes(unsigned char key)
 {
-    const __m256i v_key = _mm256_set1_epi8(static_cast<char>(key));
-    const __m256i v_z = _mm256_set1_epi8(static_cast<char>(ctrl_z));
-    const unsigned char* p = b + from;
-    // The next mark is most often close by: one unaligned block first.
+    return key < 0x80 && (key & 15) != (ctrl_z & 15) && __builtin_cpu_supports("avx2");
+}
+
+// A lane of 0xff for each of the 32 bytes at p that is a mark.
+__attribute__((target("avx2"))) inline __m256i marks_avx2(const unsigned char* p, __m256i table)
+{
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    unsigned mask = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(v, v_key), _mm256_cmpeq_epi8(v, v_z))));
-    if (mask)
-        return from + static_cast<size_t>(__builtin_ctz(mask));
+    return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
+}
+
+// The index of the first mark among the 128 bytes whose lanes are a, c, d
+// and e, or 128 when there is none.
+__attribute__((target("avx2"))) inline size_t first_mark_avx2(__m256i a, __m256i c, __m256i d, __m256i e)
+{
+    __m256i any = _mm256_or_si256(_mm256_or_si256(a, c), _mm256_or_si256(d, e));
+    if (!_mm256_movemask_epi8(any))
+        return 128;
+    uint64_t low = static_cast<uint32_t>(_mm256_movemask_epi8(a)) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(c))) << 32;
+    if (low)
+        return static_cast<size_t>(__builtin_ctzll(low));
+    uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(d)) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(e))) << 32;
+    return 64 + static_cast<size_t>(__builtin_ctzll(high));
+}
+
+// lookup is the word's table (text_word.lookup).
+__attribute__((target("avx2"))) size_t next_mark_avx2(
+    const unsigned char* b, size_t from, const unsigned char* lookup)
+{
+    const __m256i table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lookup)));
+    const unsigned char* p = b + from;
+    // The next mark is most often close by: one unaligned step first.
+    size_t at = first_mark_avx2(marks_avx2(p, table), marks_avx2(p + 32, table), marks_avx2(p + 64, table),
+        marks_avx2(p + 96, table));
+    if (at < 128)
+        return from + at;
     // Then aligned steps, so no load is split across cache lines.
     const unsigned char* q = reinterpret_cast<const unsigned char*>(
-        (reinterpret_cast<uintptr_t>(p) + 32) & ~static_cast<uintptr_t>(31));
-    const __m256i zero = _mm256_setzero_si256();
+        (reinterpret_cast<uintptr_t>(p) + 128) & ~static_cast<uintptr_t>(31));
     for (;; q += 128) {
-        __m256i a = _mm256_load_si256(reinterpret_cast<const __m256i*>(q));
-        __m256i c = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 32));
-        __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 64));
-        __m256i e = _mm256_load_si256(reinterpret_cast<const __m256i*>(q + 96));
-        __m256i ma = _mm256_min_epu8(_mm256_xor_si256(a, v_key), _mm256_xor_si256(a, v_z));
-        __m256i mc = _mm256_min_epu8(_mm256_xor_si256(c, v_key), _mm256_xor_si256(c, v_z));
-        __m256i md = _mm256_min_epu8(_mm256_xor_si256(d, v_key), _mm256_xor_si256(d, v_z));
-        __m256i me = _mm256_min_epu8(_mm256_xor_si256(e, v_key), _mm256_xor_si256(e, v_z));
-        __m256i m = _mm256_min_epu8(_mm256_min_epu8(ma, mc), _mm256_min_epu8(md, me));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, zero))) {
-            uint64_t bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(ma, zero))) |
-                static_cast<uint64_t>(
-                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mc, zero))))
-                    << 32;
-            if (bits)
-                return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
-            bits = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(md, zero))) |
-                static_cast<uint64_t>(
-                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(me, zero))))
-                    << 32;
-            return static_cast<size_t>(q - b) + 64 + static_cast<size_t>(__builtin_ctzll(bits));
-        }
+        at = first_mark_avx2(marks_avx2(q, table), marks_avx2(q + 32, table), marks_avx2(q + 64, table),
+            marks_avx2(q + 96, table));
+        if (at < 128)
+            return static_cast<size_t>(q - b) + at;
     }
 }
 #endif
 
 #if defined(HDRSCAN_SSE2)
+// A byte is the key or Ctrl-Z exactly when one of its two XORs with them is
+// zero, so the smaller of the two is zero; the smallest over a whole step
+// then tells with one comparison whether the step holds either.
 size_t next_mark_sse2(const unsigned char* b, size_t from, unsigned char key)
 {
     const __m128i v_key = _mm_set1_epi8(static_cast<char>(key));
@@ -188,11 +203,12 @@ size_t next_mark_sse2(const unsigned char* b, size_t from, unsigned char key)
 }
 #endif
 
-size_t next_mark(const unsigned char* b, size_t from, unsigned char key)
+size_t next_mark(const unsigned char* b, size_t from, const text_word* word)
 {
+    const unsigned char key = word->key;
 #if defined(HDRSCAN_AVX2)
-    if (__builtin_cpu_supports("avx2"))
-        return next_mark_avx2(b, from, key);
+    if (avx2_takes(key))
+        return next_mark_avx2(b, from, word->lookup);
 #endif
 #if defined(HDRSCAN_SSE2)
     return next_mark_sse2(b, from, key);
@@ -547,6 +563,11 @@ size_t text_read_piece(text_reader* s, char* piece, size_t size)
 void text_word_make(text_word* w, const char* text)
 {
     w->key = static_cast<unsigned char>(text[0]);
+    // Made once here: a table stored just before the search loads it would
+    // stall every search on the store.
+    memset(w->lookup, 0x80, sizeof w->lookup);
+    w->lookup[w->key & 15] = w->key;
+    w->lookup[ctrl_z & 15] = ctrl_z;
     size_t n = strlen(text + 1);
     if (n > sizeof w->letters - 1)
         n = sizeof w->letters - 1;
@@ -589,7 +610,7 @@ int text_read_piece_holding(
         s->buffer[s->len] = word->key;
         // Where words come thick, the next line starts with one: that is
         // tried before the search.
-        size_t at = s->buffer[scan] == word->key ? scan : next_mark(s->buffer, scan, word->key);
+        size_t at = s->buffer[scan] == word->key ? scan : next_mark(s->buffer, scan, word);
         if (at < s->len && s->buffer[at] != ctrl_z) {
             scan = at + 1;
             if (s->clean < scan)

@@ -77,6 +77,9 @@ struct text_word {
     uint64_t want;      // key and letters packed for an 8-byte compare, letters in lower case
     uint64_t fold;      // 0x20 in each letter's byte
     uint64_t mask;      // 0xff in each byte of the word; 0 when the word is longer than 8 bytes
+    // For each value of a byte's low four bits, the key or Ctrl-Z with
+    // those bits, else 0x80: the table of the AVX2 search.
+    unsigned char lookup[16];
 };
 
 // ---------------------------------------------------------------------------
