@@ -159,6 +159,13 @@ TEST(reader, word_is_read_from_its_bytes)
     EXPECT_EQ(production_pieces(input, 65536, true, word), (pieces {"#include \"a.h\"\n"}));
     strcpy(word, "#define");
     EXPECT_EQ(production_pieces(input, 65536, true, word), (pieces {"#define X 1\n"}));
+    // Keys whose low four bits are Ctrl-Z's, and keys from 0x80 up, take
+    // another search than '#' does on machines with AVX2.
+    const std::string others =
+        std::string(200, 'x') + "\n*note a\n\xa3note b\n" + std::string(200, 'y') + "\n";
+    EXPECT_EQ(production_pieces(others, 65536, true, "*note"), (pieces {"*note a\n"}));
+    EXPECT_EQ(production_pieces(others, 65536, true, "\xa3note"), (pieces {"\xa3note b\n"}));
+    EXPECT_EQ(production_pieces(others + "\x1a*note c\n", 65536, true, "*note"), (pieces {"*note a\n"}));
 }
 
 TEST(reader, limit_is_the_buffer_size_less_one)
