@@ -191,7 +191,8 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
-inline int scan_piece_inline(const text_piece* in, int fold_case, char* lowered, const char** name)
+inline int
+scan_piece_inline(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
 #if defined(HDRSCAN_SSE2)
     // The common include line: "#include" opens the piece, and its quotes,
