@@ -252,7 +252,13 @@ inline uint32_t line_events(const unsigned char* b)
 // b; to when there is none. Ctrl-Z is looked for too, since the bytes after
 // a key may not have been searched for it yet. The vector form reads whole
 // 32-byte blocks, up to 31 bytes past to, which the buffer's slack allows.
-size_t find_line_event(const unsigned char* b, size_t from, size_t to)
+// Most include lines end within its first step, which made in place costs
+// no call.
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline size_t
+find_line_event(const unsigned char* b, size_t from, size_t to)
 {
 #if defined(HDRSCAN_SSE2)
     for (size_t i = from; i < to; i += 32) {
@@ -420,17 +426,7 @@ int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_
     size_t bound = from + limit < s->len ? from + limit : s->len;
     if (after >= bound)
         return 0;
-#if defined(HDRSCAN_SSE2)
-    // Most lines end within 32 bytes of the word: that step is made here,
-    // without a call.
-    uint32_t events = line_events(b + after);
-    if (bound - after < 32)
-        events &= (uint32_t {1} << (bound - after)) - 1;
-    size_t e =
-        events ? after + static_cast<size_t>(__builtin_ctz(events)) : find_line_event(b, after + 32, bound);
-#else
     size_t e = find_line_event(b, after, bound);
-#endif
     size_t next;
     if (e < bound && b[e] == lf)
         next = e + 1;
