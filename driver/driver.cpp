@@ -46,7 +46,7 @@ void print_usage(text_writer* console)
     text_write(console, "  usage:  HDRSCAN [-o depfile]\n");
 }
 
-void report_failure(const run_state* run, const char* name, int error)
+void report_failure(const run_state* run, const char* name, int error, const char* note)
 {
     text_flush(run->console);
     if (run->err == plat_no_handle)
@@ -73,6 +73,11 @@ void report_failure(const run_state* run, const char* name, int error)
     n = append(message, n, sizeof message, name);
     n = append(message, n, sizeof message, ": ");
     n = append(message, n, sizeof message, reason);
+    if (note) {
+        n = append(message, n, sizeof message, " (");
+        n = append(message, n, sizeof message, note);
+        n = append(message, n, sizeof message, ")");
+    }
     message[n++] = '\n';
     // Nothing is left to tell a failure of standard error itself to.
     plat_write(run->err, message, n);
@@ -122,7 +127,12 @@ int generate_list(const run_state* run, int count, const char* const* extensions
         }
     }
     if (!text_close_writer(&list_file)) {
-        report_failure(run, list_name, list_file.error);
+        // A cut list would be newer than every source, and make would
+        // trust it; without one, make runs hdrscan again.
+        const char* note = list_file.fate == plat_removed ? "list removed"
+            : list_file.fate == plat_emptied              ? "list emptied"
+                                                          : nullptr;
+        report_failure(run, list_name, list_file.error, note);
         status = 1;
     }
     return status;

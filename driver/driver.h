@@ -20,9 +20,10 @@ struct run_state {
 void print_usage(text_writer* console);
 
 // Writes "hdrscan: NAME: reason" and a line end to standard error, after
-// flushing the console so the two appear in order on a terminal. name is
+// flushing the console so the two appear in order on a terminal, with
+// " (note)" after the reason unless note is null. name and note are
 // zero-terminated; error is a code the platform returned.
-void report_failure(const run_state* run, const char* name, int error);
+void report_failure(const run_state* run, const char* name, int error, const char* note = nullptr);
 
 // Creates the list file list_name (zero-terminated), writes the entries of
 // every source found for each of the count extensions in turn, and closes

@@ -62,6 +62,7 @@ const char* plat_error_text(int error, char* scratch, size_t size);
 // What opening a file tells about it.
 struct plat_file_info {
     int is_directory;       // 1 when the name is a directory (nothing is left open then)
+    int is_regular;         // 1 for a regular file: not a device, FIFO, socket or directory
     uint64_t size;          // a regular file's size at open; 0 when empty or unknown
     uint64_t volume, file;  // the file's identity on this system
 };
@@ -85,6 +86,21 @@ int plat_write(plat_handle handle, const void* buffer, size_t size);
 
 // Closes handle. Returns 0 or an error code.
 int plat_close(plat_handle handle);
+
+// What plat_discard did with a file.
+enum {
+    plat_kept,     // left as it was: not a regular file, or no longer under its name
+    plat_emptied,  // emptied but kept: its name is a link to it, or it could not be removed
+    plat_removed,  // removed
+};
+
+// Takes away a file that plat_create made or emptied under name (zero-
+// terminated) and whose writing failed, so that no cut copy of it stays
+// behind: closes handle (plat_no_handle when it is closed already), empties
+// a regular file through it, and removes the file when name itself, not a
+// link, still names it. A device or a FIFO is left alone. Returns plat_kept,
+// plat_emptied or plat_removed.
+int plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
 
 // Tells whether two open files, with the info their opening gave, are one
 // file. Never says so for two different files. Returns 1 or 0.

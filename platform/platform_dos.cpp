@@ -111,9 +111,24 @@ int true_name(const char* name, char* out)
     return !carry;
 }
 
+// Tells whether handle is a device rather than a file on a disk (IOCTL
+// function 4400h, bit 7 of the device information). Returns 1 or 0.
+int is_device(u16 handle)
+{
+    u16 ax;
+    u16 dx;
+    bool carry;
+    asm volatile("int $0x21"
+                 : "=a"(ax), "=d"(dx), "=@ccc"(carry)
+                 : "a"(u16 {0x4400}), "b"(handle)
+                 : "memory");
+    return !carry && (dx & 0x80) != 0;
+}
+
 void empty_info(plat_file_info* info)
 {
     info->is_directory = 0;
+    info->is_regular = 0;
     info->size = 0;
     info->volume = 0;
     info->file = 0;
@@ -227,6 +242,7 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
     u16 result;
     if (int21(0x3c00, 0, 0, name, &result, nullptr))
         return result;
+    info->is_regular = !is_device(result);
     if (true_name(name, created_name))
         info->file = 1;
     else
@@ -266,6 +282,28 @@ int plat_close(plat_handle handle)
 {
     u16 result;
     return int21(0x3e00, static_cast<u16>(handle), 0, nullptr, &result, nullptr) ? result : 0;
+}
+
+int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+{
+    int fate = plat_kept;
+    u16 result;
+    if (handle != plat_no_handle) {
+        // Back to the start, then a write of no bytes, which DOS takes as
+        // "end the file here".
+        u16 h = static_cast<u16>(handle);
+        if (info->is_regular && !int21(0x4200, h, 0, nullptr, &result, nullptr) &&
+            !int21(0x4000, h, 0, nullptr, &result, nullptr))
+            fate = plat_emptied;
+        int21(0x3e00, h, 0, nullptr, &result, nullptr);
+    }
+    // DOS has no links: the name is the file, as long as TRUENAME still
+    // gives the name the file was created under.
+    char full[128];
+    if (info->is_regular && created_name[0] && true_name(name, full) && strcmp(full, created_name) == 0 &&
+        !int21(0x4100, 0, 0, name, &result, nullptr))
+        fate = plat_removed;
+    return fate;
 }
 
 int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)

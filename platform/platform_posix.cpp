@@ -22,12 +22,14 @@ void describe(int fd, plat_file_info* info)
 {
     struct stat st;
     info->is_directory = 0;
+    info->is_regular = 0;
     info->size = 0;
     info->volume = 0;
     info->file = 0;
     if (fstat(fd, &st) != 0)
         return;
     info->is_directory = S_ISDIR(st.st_mode);
+    info->is_regular = S_ISREG(st.st_mode);
     if (S_ISREG(st.st_mode) && st.st_size > 0)
         info->size = static_cast<uint64_t>(st.st_size);
     info->volume = static_cast<uint64_t>(st.st_dev);
@@ -127,6 +129,26 @@ int plat_write(plat_handle handle, const void* buffer, size_t size)
 int plat_close(plat_handle handle)
 {
     return close(fd_of(handle)) == 0 ? 0 : errno;
+}
+
+int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+{
+    int fate = plat_kept;
+    if (handle != plat_no_handle) {
+        // Emptied through the descriptor first: where the name is a link,
+        // the file it leads to is all there is to take away.
+        if (info->is_regular && ftruncate(fd_of(handle), 0) == 0)
+            fate = plat_emptied;
+        close(fd_of(handle));
+    }
+    // lstat, so a link is never followed to a file of another name, and
+    // the identity, so a file put in its place meanwhile is not removed.
+    struct stat st;
+    if (info->is_regular && lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_dev) == info->volume && static_cast<uint64_t>(st.st_ino) == info->file &&
+        unlink(name) == 0)
+        fate = plat_removed;
+    return fate;
 }
 
 int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)

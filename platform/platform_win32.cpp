@@ -74,6 +74,7 @@ const wchar_t* system_path(const char* name, int* error)
 void describe(HANDLE h, plat_file_info* info)
 {
     info->is_directory = 0;
+    info->is_regular = 0;
     info->size = 0;
     info->volume = 0;
     info->file = 0;
@@ -81,7 +82,8 @@ void describe(HANDLE h, plat_file_info* info)
     if (!GetFileInformationByHandle(h, &bhfi))
         return;
     info->is_directory = (bhfi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!info->is_directory && GetFileType(h) == FILE_TYPE_DISK)
+    info->is_regular = !info->is_directory && GetFileType(h) == FILE_TYPE_DISK;
+    if (info->is_regular)
         info->size = (static_cast<uint64_t>(bhfi.nFileSizeHigh) << 32) | bhfi.nFileSizeLow;
     info->volume = bhfi.dwVolumeSerialNumber;
     info->file = (static_cast<uint64_t>(bhfi.nFileIndexHigh) << 32) | bhfi.nFileIndexLow;
@@ -258,6 +260,43 @@ int plat_write(plat_handle handle, const void* buffer, size_t size)
 int plat_close(plat_handle handle)
 {
     return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
+}
+
+int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+{
+    int fate = plat_kept;
+    if (handle != plat_no_handle) {
+        // Emptied through the handle first: where the name is a link, the
+        // file it leads to is all there is to take away.
+        LARGE_INTEGER start = {};
+        if (info->is_regular && SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN) &&
+            SetEndOfFile(handle_of(handle)))
+            fate = plat_emptied;
+        CloseHandle(handle_of(handle));
+    }
+    if (!info->is_regular)
+        return fate;
+    int error = 0;
+    const wchar_t* path = system_path(name, &error);
+    if (!path)
+        return fate;
+    // The name itself, never what a link leads to, and only while it still
+    // names the file that was written.
+    HANDLE h = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return fate;
+    BY_HANDLE_FILE_INFORMATION bhfi;
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    if (GetFileInformationByHandle(h, &bhfi) &&
+        !(bhfi.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+        bhfi.dwVolumeSerialNumber == info->volume &&
+        ((static_cast<uint64_t>(bhfi.nFileIndexHigh) << 32) | bhfi.nFileIndexLow) == info->file &&
+        SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition))
+        fate = plat_removed;
+    CloseHandle(h);
+    return fate;
 }
 
 int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)

@@ -39,6 +39,8 @@ struct text_writer {
     int error;            // the first failure's error code; 0 while every write succeeded
     size_t len;           // bytes gathered in buffer
     size_t room;          // sizeof buffer while writes go out; 0 once they are dropped
+    const char* name;     // the file text_create made, zero-terminated; null for an attached stream
+    int fate;             // after a failed close of a created file: plat_kept, plat_emptied or plat_removed
     plat_file_info info;  // what creating the file told
     unsigned char buffer[text_write_size];
 };
@@ -90,8 +92,9 @@ struct text_word {
 // plat_no_handle with error set.
 void text_attach_writer(text_writer* w, plat_handle handle, int error);
 
-// Creates name (zero-terminated), or empties an existing file of that name.
-// Returns 1 when open, 0 when not, with the error code in w->error.
+// Creates name (zero-terminated, kept by the caller until w is closed), or
+// empties an existing file of that name. Returns 1 when open, 0 when not,
+// with the error code in w->error.
 int text_create(text_writer* w, const char* name);
 
 // Writes the zero-terminated text, each LF as CR LF. After a failure the
@@ -128,7 +131,9 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
 int text_flush(text_writer* w);
 
 // Flushes and closes w. Returns 1 when every write reached the file and the
-// close succeeded, else 0 with the error code in w->error.
+// close succeeded, else 0 with the error code in w->error; a file that
+// text_create made is then taken away (plat_discard), so no cut copy of it
+// stays, and w->fate tells what became of it.
 int text_close_writer(text_writer* w);
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,10 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->error = error;
     w->len = 0;
     w->room = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
+    w->name = nullptr;
+    w->fate = plat_kept;
     w->info.is_directory = 0;
+    w->info.is_regular = 0;
     w->info.size = 0;
     w->info.volume = 0;
     w->info.file = 0;
@@ -27,6 +30,8 @@ int text_create(text_writer* w, const char* name)
     text_attach_writer(w, plat_no_handle, 0);
     w->error = plat_create(name, &w->handle, &w->info);
     w->room = w->error ? 0 : sizeof w->buffer;
+    if (w->error == 0)
+        w->name = name;
     return w->error == 0;
 }
 
@@ -88,10 +93,18 @@ int text_close_writer(text_writer* w)
     if (w->handle == plat_no_handle)
         return w->error == 0;
     int ok = text_flush(w);
-    int closed = plat_close(w->handle);
-    if (closed && w->error == 0)
-        w->error = closed;
+    if (!ok && w->name) {
+        w->fate = plat_discard(w->handle, w->name, &w->info);
+    } else {
+        int closed = plat_close(w->handle);
+        if (closed && w->error == 0) {
+            w->error = closed;
+            // What the close could not write out is lost: the file is cut.
+            if (w->name)
+                w->fate = plat_discard(plat_no_handle, w->name, &w->info);
+        }
+    }
     w->handle = plat_no_handle;
     w->room = 0;
-    return ok && w->error == 0;
+    return w->error == 0;
 }
