@@ -70,6 +70,7 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
             {{"S.C",
                 "#include \"Plain.h\"\r\n"
                 "#  \tinclude \"blank.h\"\n"
+                "# INCLUDE \"Blank-Up.h\"\n"
                 "#inc lude \"no.h\"\n"
                 "#include \"one.h\" /* \"notes\" */\n"
                 "#include \"lone.h\n"
@@ -78,8 +79,8 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                     std::string(250, ' ') + "#include \"cut.h\"\n" +
                     "x #INCLUDE \"Up.H\"\r\r\n"
                     "#include \"z.h\"\x1a#include \"after.h\"\n"}},
-            {}, {{"S.C", "S.OBJ:\t" + cased(fold_case, "Plain.h blank.h one.h  Up.H z.h ")}}, "DEPENDS.LST",
-            ""},
+            {}, {{"S.C", "S.OBJ:\t" + cased(fold_case, "Plain.h blank.h Blank-Up.h one.h  Up.H z.h ")}},
+            "DEPENDS.LST", ""},
         {"a source longer than the buffers", {{"BIG.C", big_source()}}, {},
             {{"BIG.C", "BIG.OBJ:\t" + big_names}}, "DEPENDS.LST", ""},
         {"the bundled example", example, {},

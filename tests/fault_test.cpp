@@ -93,6 +93,35 @@ TEST_F(fault_test, names_hard_for_strings_and_formats)
     EXPECT_EQ(r.status, 0);
 }
 
+TEST_F(fault_test, list_among_the_sources_is_not_read_back_once_written_out)
+{
+    // Source names that hold an include line put one in every line of the
+    // list; 40 KiB of them are written out to the file before the search
+    // for "*.C" finds the list. Read back, it would give their names.
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (int i = 0; i < 200; ++i) {
+        std::string base = "#include \"seen" + std::to_string(i) + "\" " + std::string(180, 'p');
+        write_file(at(base + ".CPP"), "#include \"a.h\"\n");
+        lines.push_back({base + ".CPP", base + ".OBJ:\ta.h "});
+    }
+    write_file(at("DEPS.C"), "#include \"old.h\"\n");
+    run_result r = run_tool(dir, {"-o", "DEPS.C"});
+    std::string console = "*.CPP\r\n";
+    std::string listed;
+    for (const std::string& n : directory_order(dir)) {
+        for (const auto& l : lines) {
+            if (l.first == n) {
+                console += l.second + "\r\n";
+                listed += l.second + "\r\n\r\n";
+            }
+        }
+    }
+    EXPECT_GT(listed.size(), 40000u);
+    EXPECT_EQ(r.out, console + "*.C\r\nDEPS.OBJ:\t\r\n");
+    EXPECT_EQ(read_file(at("DEPS.C")), listed + "DEPS.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST_F(fault_test, shorter_list_leaves_no_old_bytes)
 {
     write_file(at("DEPENDS.LST"), std::string(5000, 'o'));
@@ -105,7 +134,7 @@ TEST_F(fault_test, shorter_list_leaves_no_old_bytes)
 TEST_F(fault_test, list_file_and_console_both_failing)
 {
     write_file(at("A.C"), "#include \"a.h\"\n");
-    run_result r = run_tool(dir, {"-o", "/dev/full"}, stdout_to::dev_full);
+    run_result r = run_tool(dir, {"-o", "/dev/full"}, {stdout_to::dev_full});
     EXPECT_EQ(r.err,
         "hdrscan: /dev/full: No space left on device\n"
         "hdrscan: stdout: No space left on device\n");

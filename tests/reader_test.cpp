@@ -78,8 +78,8 @@ TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
     // and whether a piece boundary or a dropped CR inside it is honoured. A
     // bare '#' and a word that differs only in its last letter must be
     // passed over.
-    const char* const words[] = {
-        "#include", "#InClUdE", "#inc\rlude", "#", "#includ", "# \tinclude", "#\r include", "#inc lude"};
+    const char* const words[] = {"#include", "#InClUdE", "#inc\rlude", "#", "#includ", "# \tinclude",
+        "#  INCLUDE", "#\r include", "#inc lude"};
     for (const piece_case& c : piece_cases()) {
         for (const char* word : words) {
             for (size_t at = 0; at <= c.input.size(); ++at) {
@@ -89,6 +89,28 @@ TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
                 for (size_t chunk : chunks) {
                     ASSERT_EQ(production_pieces(input, chunk, true), wanted)
                         << c.what << ", " << word << " at " << at << ", reads of " << chunk;
+                }
+            }
+        }
+    }
+}
+
+TEST(reader, holding_reader_gives_full_pieces_with_their_line_ends)
+{
+    // Include lines of every length around the 254-byte limit, whole or
+    // cut, with each kind of line end or none: a piece of exactly 254 bytes
+    // may or may not end its line, and the reader must say which.
+    const char* const ends[] = {"", "\n", "\r\n", "\r", "\nnext\n", "\r\r\n"};
+    for (size_t length = 244; length <= 264; ++length) {
+        for (size_t lead : {size_t(0), size_t(3)}) {
+            for (const char* end : ends) {
+                std::string line =
+                    std::string(lead, ' ') + "#include \"" + std::string(length - lead - 11, 'p') + "\"";
+                std::string input = line + end + "#include \"b.h\"\n";
+                pieces wanted = reference_pieces_holding(input, "#include");
+                for (size_t chunk : chunks) {
+                    ASSERT_EQ(production_pieces(input, chunk, true), wanted)
+                        << "length " << length << ", lead " << lead << ", reads of " << chunk;
                 }
             }
         }
@@ -192,6 +214,41 @@ TEST(writer, line_ends_become_cr_lf_across_every_flush)
     text_write_bytes(&out, "a\0b\n", 4);
     EXPECT_EQ(text_close_writer(&out), 1);
     EXPECT_EQ(read_file(path), expected + std::string("a\0b\r\n", 5));
+    remove_tree(dir);
+}
+
+TEST(writer, the_buffer_end_falls_at_every_offset_of_what_is_written)
+{
+    // A probe of names of every length up to past the fixed-copy size, line
+    // ends, a zero byte and a text with an LF inside, written after a lead
+    // of every length that puts some byte of the probe on the buffer's end.
+    // Words are given from a buffer with the slack their contract allows.
+    std::vector<char> word_bytes(64 + text_read_slack, 'N');
+    std::string probe;
+    for (size_t n = 0; n <= 40; ++n)
+        probe += std::string(n, 'N') + " " + (n % 3 == 0 ? "\r\n" : "");
+    probe += std::string("z\0\r\nq\r\n\r\n", 10);
+    const size_t size = text_write_size;
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/out";
+    static text_writer out;
+    std::vector<size_t> leads;
+    for (size_t lead = 0; lead < 40; ++lead)
+        leads.push_back(lead);
+    for (size_t lead = size - probe.size() - 2; lead <= size + 2; ++lead)
+        leads.push_back(lead);
+    for (size_t lead : leads) {
+        ASSERT_EQ(text_create(&out, path.c_str()), 1);
+        text_write_bytes(&out, std::string(lead, 'a').data(), lead);
+        for (size_t n = 0; n <= 40; ++n) {
+            text_write_word(&out, word_bytes.data(), n);
+            if (n % 3 == 0)
+                text_write(&out, "\n");
+        }
+        text_write_bytes(&out, "z\0\nq\n\n", 7);
+        ASSERT_EQ(text_close_writer(&out), 1);
+        ASSERT_EQ(read_file(path), std::string(lead, 'a') + probe) << "lead of " << lead;
+    }
     remove_tree(dir);
 }
 

@@ -72,6 +72,83 @@ TEST_F(run_test, list_file_on_a_full_disk)
     EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\nA.OBJ:\ta.h \r\n");
     EXPECT_EQ(r.err, "hdrscan: /dev/full: No space left on device\n");
     EXPECT_EQ(r.status, 1);
+    // A device is never taken away, whatever failed on it.
+    struct stat st;
+    ASSERT_EQ(stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+TEST_F(run_test, list_cut_short_is_taken_away)
+{
+    // A list of about 6 KiB, cut by a file size limit of 4 KiB: a cut list
+    // would be newer than every source, and make would trust it.
+    for (int i = 0; i < 100; ++i)
+        put("S" + std::to_string(i) + ".C",
+            "#include \"header_" + std::to_string(i) + "_with_a_long_name.h\"\n");
+    ASSERT_EQ(symlink("target.lst", (dir + "/LINK.LST").c_str()), 0);
+    struct cut_case {
+        const char* what;
+        std::string old_list;  // what the list held before the run; empty for none
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"a new list", "", {}, "hdrscan: DEPENDS.LST: File too large (list removed)\n"},
+        {"an old list emptied", "old entries\r\n\r\n", {},
+            "hdrscan: DEPENDS.LST: File too large (list removed)\n"},
+        {"a list named through a link", "", {"-o", "LINK.LST"},
+            "hdrscan: LINK.LST: File too large (list emptied)\n"},
+    };
+    for (const cut_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.old_list.empty())
+            put("DEPENDS.LST", c.old_list);
+        run_options how;
+        how.out = stdout_to::dev_null;
+        how.file_size_limit = 4096;
+        run_result r = run_tool(dir, c.args, how);
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(path_exists(dir + "/DEPENDS.LST"));
+    }
+    // The link stays, and what it leads to is empty, not cut.
+    struct stat st;
+    ASSERT_EQ(lstat((dir + "/LINK.LST").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(path_exists(dir + "/target.lst"));
+    EXPECT_EQ(list("target.lst"), "");
+    // Without the limit the same run writes the whole list.
+    run_result r = run_tool(dir, {}, {stdout_to::dev_null});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_GT(list().size(), 4096u);
+}
+
+TEST_F(run_test, source_that_opens_but_cannot_be_read)
+{
+    // Reading a process's memory at offset 0 opens fine and fails with EIO.
+    put("A.C", "#include \"a.h\"\n");
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/BAD.C").c_str()), 0);
+    put("Z.C", "#include \"z.h\"\n");
+    const std::string message = "hdrscan: BAD.C: Input/output error\n";
+    std::string console = "*.CPP\r\n*.C\r\n";
+    std::string merged = console;
+    std::string listed;
+    for (const std::string& n : directory_order(dir)) {
+        std::string entry = n == "A.C" ? "A.OBJ:\ta.h " : n == "Z.C" ? "Z.OBJ:\tz.h " : "BAD.OBJ:\t";
+        console += entry + "\r\n";
+        listed += entry + "\r\n\r\n";
+        // The message comes after the source's entry is complete.
+        merged += entry + "\r\n" + (n == "BAD.C" ? message : "");
+    }
+    run_result r = run_tool(dir, {});
+    EXPECT_EQ(r.out, console);
+    EXPECT_EQ(r.err, message);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(list(), listed);
+    // Both streams into one file, as "hdrscan > log 2>&1" gives them.
+    run_result m = run_tool(dir, {}, {stdout_to::stderr_file});
+    EXPECT_EQ(m.err, merged);
+    EXPECT_EQ(m.status, 1);
+    EXPECT_EQ(list(), listed);
 }
 
 TEST_F(run_test, console_that_fails_leaves_the_list_complete)
@@ -86,13 +163,13 @@ TEST_F(run_test, console_that_fails_leaves_the_list_complete)
         {stdout_to::broken_pipe, "hdrscan: stdout: Broken pipe\n"},
     };
     for (const console_case& c : cases) {
-        run_result r = run_tool(dir, {}, c.out);
+        run_result r = run_tool(dir, {}, {c.out});
         EXPECT_EQ(list(), "A.OBJ:\ta.h \r\n\r\n") << c.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1) << c.err;
     }
     // The usage text is console output too.
-    run_result r = run_tool(dir, {"-o"}, stdout_to::dev_full);
+    run_result r = run_tool(dir, {"-o"}, {stdout_to::dev_full});
     EXPECT_EQ(r.err, "hdrscan: stdout: No space left on device\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -101,7 +178,7 @@ TEST_F(run_test, unreadable_directory_is_reported)
 {
     // Writable and searchable, so the list can be made, but not readable.
     ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
-    run_result r = run_tool(dir, {}, stdout_to::file, true);
+    run_result r = run_tool(dir, {}, {stdout_to::file, true});
     chmod(dir.c_str(), 0755);
     if (r.status == 126)
         GTEST_SKIP() << "user 65534 cannot enter " << dir;

@@ -43,6 +43,7 @@ std::vector<name_case> name_cases()
         {"blank between # and include", "# include \"b.h\"\n", {"b.h"}, {"b.h"}},
         {"tab between # and include", "#\tinclude \"t.h\"\n", {"t.h"}, {"t.h"}},
         {"nested blanks and tabs", "  #  \t include\t\"n.h\"\n", {"n.h"}, {"n.h"}},
+        {"blanks then capitals", "#  INCLUDE \"UP.H\"\n", {"UP.H"}, {"up.h"}},
         {"dropped CR among the blanks", "# \r include \"c.h\"\r\n", {"c.h"}, {"c.h"}},
         {"blank inside the word is no directive", "#inc lude \"no.h\"\n", {}, {}},
         {"blanks carry include past the piece end", split_blanks, {}, {}},
@@ -58,6 +59,7 @@ std::vector<name_case> name_cases()
         {"quotes past the first 254 bytes are lost", long_line, {}, {}},
         {"directive split by the 254 boundary", split_directive, {}, {}},
         {"zero byte hides the rest", std::string("\0#include \"z.h\"\n", 16), {}, {}},
+        {"zero byte inside the name", std::string("#include \"a\0b.h\"\n", 17), {}, {}},
         {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}, {"z.h"}},
         {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 39),
             {"s.h"}, {"s.h"}},
@@ -155,6 +157,28 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
         EXPECT_EQ(piece_names(source, 0), reference_names(source, false)) << "lead of " << pad;
         EXPECT_EQ(piece_names(source, 1), reference_names(source, true)) << "lead of " << pad;
     }
+}
+
+// The fast path decides a line that opens with the directive by one step
+// over the 32 bytes after it; a line of every length, with its name of
+// every length, at every column, meets each edge of that step.
+TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
+{
+    std::string path = dir + "/SRC.CPP";
+    std::string source;
+    for (size_t column = 0; column <= 33; ++column) {
+        for (size_t name = 0; name <= 34; ++name) {
+            for (size_t tail = 0; tail <= 34; ++tail) {
+                source += std::string(column, column % 2 ? '\t' : ' ') + "#include \"" +
+                    std::string(name, 'N') + "\"" + std::string(tail, tail % 5 ? 't' : '"') + "\n";
+            }
+        }
+    }
+    write_file(path, source);
+    scan_capture got = capture_scan(path);
+    EXPECT_EQ(got.list,
+        entry_of(reference_names(source, plat_names_ignore_case), (dir + "/SRC.OBJ").c_str()) + "\r\n\r\n");
+    EXPECT_EQ(piece_names(source, 0), reference_names(source, false));
 }
 
 TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)

@@ -16,6 +16,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -209,11 +211,11 @@ HANDLE inheritable_file(const std::string& path, DWORD access, DWORD disposition
 
 }  // namespace
 
-run_result run_tool(
-    const std::string& dir, const std::vector<std::string>& args, stdout_to out, bool as_nobody)
+run_result run_tool(const std::string& dir, const std::vector<std::string>& args, const run_options& how)
 {
-    EXPECT_EQ(out, stdout_to::file) << "only a file can take standard output here";
-    EXPECT_FALSE(as_nobody) << "there is no user 65534 here";
+    EXPECT_EQ(how.out, stdout_to::file) << "only a file can take standard output here";
+    EXPECT_FALSE(how.as_nobody) << "there is no user 65534 here";
+    EXPECT_EQ(how.file_size_limit, 0u) << "there is no file size limit here";
     run_result result;
     std::string capture_dir = make_temp_dir();
     std::string out_path = capture_dir + "\\out";
@@ -255,9 +257,10 @@ run_result run_tool(
 
 #else
 
-run_result run_tool(
-    const std::string& dir, const std::vector<std::string>& args, stdout_to out, bool as_nobody)
+run_result run_tool(const std::string& dir, const std::vector<std::string>& args, const run_options& how)
 {
+    const stdout_to out = how.out;
+    const bool as_nobody = how.as_nobody;
     run_result result;
     std::string capture_dir = make_temp_dir();
     std::string out_path = capture_dir + "/out";
@@ -292,11 +295,22 @@ run_result run_tool(
             close(fds[0]);
             dup2(fds[1], 1);
             close(fds[1]);
+        } else if (out == stdout_to::stderr_file) {
+            dup2(2, 1);
         } else {
-            const char* target = out == stdout_to::dev_full ? "/dev/full" : out_path.c_str();
+            const char* target = out == stdout_to::dev_full ? "/dev/full"
+                : out == stdout_to::dev_null ? "/dev/null"
+                                             : out_path.c_str();
             int out_fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(out_fd, 1);
             close(out_fd);
+        }
+        if (how.file_size_limit) {
+            // Ignored signals stay ignored across exec.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {how.file_size_limit, how.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(123);
         }
         int in_fd = open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);

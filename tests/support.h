@@ -34,8 +34,23 @@ std::vector<std::string> directory_order(const std::string& dir);
 std::string current_dir();
 void change_dir(const std::string& path);
 
-// How the tool's standard output is set up for a run.
-enum class stdout_to { file, dev_full, closed, broken_pipe };
+// How the tool's standard output is set up for a run: a file of its own
+// (run_result.out), the file standard error goes to (so run_result.err
+// shows the two in the order they were written), /dev/null, /dev/full, a
+// closed descriptor, or a pipe nobody reads.
+enum class stdout_to { file, stderr_file, dev_null, dev_full, closed, broken_pipe };
+
+// How a run is set up, beyond its directory and arguments. Only the
+// defaults and stdout_to::file exist on every system.
+struct run_options {
+    stdout_to out = stdout_to::file;
+    // A run started as root drops to user 65534 first, so that permission
+    // bits apply.
+    bool as_nobody = false;
+    // A limit in bytes on the size of any file the run writes (0: none),
+    // with SIGXFSZ ignored, so a write past it fails with EFBIG.
+    unsigned long file_size_limit = 0;
+};
 
 struct run_result {
     int status = -1;  // exit status, or 128 + signal
@@ -44,10 +59,8 @@ struct run_result {
 };
 
 // Runs the real binary in dir with args (argument 0 is added) and waits.
-// With as_nobody, a run started as root drops to user 65534 first, so that
-// permission bits apply. Only stdout_to::file exists on every system.
-run_result run_tool(const std::string& dir, const std::vector<std::string>& args,
-    stdout_to out = stdout_to::file, bool as_nobody = false);
+run_result run_tool(
+    const std::string& dir, const std::vector<std::string>& args, const run_options& how = {});
 
 // The pieces that the production reader yields for bytes, read from a file
 // in reads of chunk bytes; with holding, only the pieces holding word. A

@@ -1,0 +1,103 @@
+// The platform calls whose mistakes the runs cannot show: file identity,
+// and taking away a list whose writing failed.
+#include <gtest/gtest.h>
+#include <stdio.h>
+
+#include <string>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "platform/platform.h"
+#include "support.h"
+#include "text/text.h"
+
+namespace {
+
+class platform_test : public ::testing::Test {
+protected:
+    void SetUp() override { dir = make_temp_dir(); }
+    void TearDown() override { remove_tree(dir); }
+    std::string dir;
+};
+
+TEST_F(platform_test, identity_needs_the_volume_and_the_file)
+{
+    // One file opened twice is one file; with another volume, or another
+    // file number, the same identity must not say so.
+    std::string path = dir + "/f";
+    write_file(path, "x");
+    static text_reader a;
+    static text_reader b;
+    ASSERT_EQ(text_open_read(&a, path.c_str()), text_opened);
+    ASSERT_EQ(text_open_read(&b, path.c_str()), text_opened);
+    EXPECT_EQ(plat_same_file(a.handle, &a.info, b.handle, &b.info), 1);
+    plat_file_info other = b.info;
+    other.volume ^= 1;
+    EXPECT_EQ(plat_same_file(a.handle, &a.info, b.handle, &other), 0);
+    other = b.info;
+    other.file ^= 1;
+    EXPECT_EQ(plat_same_file(a.handle, &a.info, b.handle, &other), 0);
+    text_close_reader(&a);
+    text_close_reader(&b);
+}
+
+TEST_F(platform_test, discard_removes_only_the_file_that_was_written)
+{
+    std::string path = dir + "/LIST";
+    plat_handle h;
+    plat_file_info info;
+    // Open, or closed already (a failed close): either way it goes.
+    for (bool open : {true, false}) {
+        ASSERT_EQ(plat_create(path.c_str(), &h, &info), 0);
+        EXPECT_EQ(info.is_regular, 1);
+        ASSERT_EQ(plat_write(h, "cut", 3), 0);
+        if (!open) {
+            ASSERT_EQ(plat_close(h), 0);
+            h = plat_no_handle;
+        }
+        EXPECT_EQ(plat_discard(h, path.c_str(), &info), plat_removed) << open;
+        EXPECT_FALSE(path_exists(path)) << open;
+    }
+    // Another file put under the name meanwhile is not the one written. It
+    // is made first, so the system cannot give it the written file's number.
+    write_file(dir + "/NEW", "someone else's");
+    ASSERT_EQ(plat_create((dir + "/OTHER").c_str(), &h, &info), 0);
+    ASSERT_EQ(plat_close(h), 0);
+    remove_tree(dir + "/OTHER");
+    ASSERT_EQ(rename((dir + "/NEW").c_str(), (dir + "/OTHER").c_str()), 0);
+    EXPECT_EQ(plat_discard(plat_no_handle, (dir + "/OTHER").c_str(), &info), plat_kept);
+    EXPECT_EQ(read_file(dir + "/OTHER"), "someone else's");
+}
+
+#if !defined(_WIN32)
+
+TEST_F(platform_test, discard_leaves_links_and_devices)
+{
+    // Through a link only the file it leads to is emptied; a device is
+    // never touched.
+    std::string target = dir + "/target";
+    std::string link = dir + "/link";
+    ASSERT_EQ(symlink("target", link.c_str()), 0);
+    plat_handle h;
+    plat_file_info info;
+    ASSERT_EQ(plat_create(link.c_str(), &h, &info), 0);
+    ASSERT_EQ(plat_write(h, "cut", 3), 0);
+    EXPECT_EQ(plat_discard(h, link.c_str(), &info), plat_emptied);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(path_exists(target));
+    EXPECT_EQ(read_file(target), "");
+    ASSERT_EQ(plat_create("/dev/null", &h, &info), 0);
+    EXPECT_EQ(info.is_regular, 0);
+    EXPECT_EQ(plat_discard(h, "/dev/null", &info), plat_kept);
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+#endif
+
+}  // namespace
