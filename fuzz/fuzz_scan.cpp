@@ -72,14 +72,12 @@ std::vector<std::string> read_all(size_t chunk, bool holding)
     int opened = text_open_read(&reader, fd_path(source_fd).c_str());
     expect(opened == text_opened, "open source");
     reader.chunk = chunk;
-    text_word directive;
-    text_word_make(&directive, "#include");
     std::vector<std::string> pieces;
     char buffer[scan_piece_buffer];
     for (;;) {
         if (holding) {
             text_piece piece;
-            if (!text_read_piece_holding(&reader, buffer, scan_piece_request, &directive, &piece))
+            if (!text_read_include_piece(&reader, buffer, scan_piece_request, &piece))
                 break;
             pieces.emplace_back(piece.bytes, piece.length);
             if (piece.ends_line)

@@ -3,12 +3,8 @@
 #include <stdint.h>
 #include <string.h>
 
-// HDRSCAN_SCALAR switches the vector path off, so the tests hold the plain
-// code that other machines run to the same results.
-#if defined(__SSE2__) && !defined(HDRSCAN_SCALAR)
-#define HDRSCAN_SSE2 1
-#include <emmintrin.h>
-#endif
+#include "text/directive.h"
+#include "text/kernels.h"
 
 void make_object_name(const char* path, char* object_name, size_t size)
 {
@@ -24,79 +20,12 @@ void make_object_name(const char* path, char* object_name, size_t size)
 
 namespace {
 
-// The letters of the directive after its '#', matched with the case bit
-// forced on, which matches exactly the upper and lower case letters of
-// "include" and nothing else.
-const char include_word[] = "include";
-
-// Tells whether the '#' at p starts the directive within end: any blanks
-// and tabs, then "include" in either case.
-int directive_at(const char* p, const char* end)
-{
-    if (end - p >= 8) {
-        // All eight bytes at once: "#include" with the case bit forced on
-        // in the letters' bytes only.
-        uint64_t x;
-        memcpy(&x, p, sizeof x);
-        uint64_t want;
-        memcpy(&want, "#include", sizeof want);
-        if ((x | 0x2020202020202000ull) == want)
-            return 1;
-        if (p[1] != ' ' && p[1] != '\t')
-            return 0;
-    }
-    const char* q = p + 1;
-    while (q < end && (*q == ' ' || *q == '\t'))
-        ++q;
-    size_t i = 0;
-    while (i < 7 && q + i < end && (q[i] | 0x20) == include_word[i])
-        ++i;
-    return i == 7;
-}
-
-// Writes the n bytes at from into name, lowercased. With SSE2 it works
-// 16 bytes at a time and may read and write up to 15 bytes past n, so both
-// buffers must reach 16 bytes beyond a start that is below n.
-void copy_lowered(const char* from, size_t n, char* name)
-{
-    size_t i = 0;
-#if defined(HDRSCAN_SSE2)
-    // A byte is an upper-case letter when b - 'A' is below 26 unsigned; with
-    // the top bit flipped that becomes a signed comparison.
-    const __m128i shift = _mm_set1_epi8(static_cast<char>('A' + 128));
-    const __m128i limit = _mm_set1_epi8(static_cast<char>(26 - 128));
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    for (; i < n; i += 16) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        __m128i upper = _mm_cmplt_epi8(_mm_sub_epi8(v, shift), limit);
-        _mm_storeu_si128(
-            reinterpret_cast<__m128i*>(name + i), _mm_add_epi8(v, _mm_and_si128(upper, case_bit)));
-    }
-#else
-    for (; i < n; ++i) {
-        char c = from[i];
-        name[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-    }
-#endif
-}
-
-#if defined(HDRSCAN_SSE2)
-// A bit for each of the 32 bytes in v0 and v1 that equals c.
-uint32_t bytes_equal(__m128i v0, __m128i v1, char c)
-{
-    const __m128i want = _mm_set1_epi8(c);
-    uint32_t low = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, want)));
-    uint32_t high = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, want)));
-    return low | high << 16;
-}
-#endif
-
 // Points *name at the n bytes at from, or at their lowercased copy in
 // lowered with fold_case. Returns n + 1.
 int give_name(const char* from, size_t n, int fold_case, char* lowered, const char** name)
 {
     if (fold_case) {
-        copy_lowered(from, n, lowered);
+        kernel_copy_lowered(from, n, lowered);
         *name = lowered;
     } else {
         *name = from;
@@ -106,37 +35,33 @@ int give_name(const char* from, size_t n, int fold_case, char* lowered, const ch
 
 // scan_piece for any piece: the search for the directive, quotes anywhere.
 // Kept apart from the common include line, so that line's path stays short.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((noinline))
-#endif
-int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+HDRSCAN_NOINLINE int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
     const char* piece = in->bytes;
     size_t length = in->length;
     const char* first;
     const char* second;
     int holds = 0;
-#if defined(HDRSCAN_SSE2)
+#if defined(HDRSCAN_BLOCKS)
     // One pass over the piece, 32 bytes at a time (most pieces in one step),
     // finds the first zero byte (nothing after it is seen), every '#', and
     // the first two quotes. Where the reader saw the directive, only a zero
     // byte before it can hide it, and the pass ends once the quotes and
     // that place are behind.
     const size_t none = static_cast<size_t>(-1);
-    const size_t known = in->word_at;
+    const size_t known = in->directive_at;
     size_t first_at = none;
     size_t second_at = none;
     size_t seen = length;
     for (size_t i = 0; i < seen; i += 32) {
-        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i));
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + i + 16));
+        kernel_block block = kernel_load_block(piece + i);
         uint32_t valid = seen - i >= 32 ? 0xffffffffu : (uint32_t {1} << (seen - i)) - 1;
-        uint32_t zero = bytes_equal(v0, v1, 0) & valid;
+        uint32_t zero = kernel_bytes_equal(block, 0) & valid;
         if (zero) {
             seen = i + static_cast<size_t>(__builtin_ctz(zero));
             valid = (uint32_t {1} << __builtin_ctz(zero)) - 1;
         }
-        uint32_t quote = bytes_equal(v0, v1, '"') & valid;
+        uint32_t quote = kernel_bytes_equal(block, '"') & valid;
         if (quote && second_at == none) {
             if (first_at == none) {
                 first_at = i + static_cast<size_t>(__builtin_ctz(quote));
@@ -151,9 +76,9 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
                 break;
             continue;
         }
-        uint32_t hash = bytes_equal(v0, v1, '#') & valid;
+        uint32_t hash = kernel_bytes_equal(block, '#') & valid;
         for (; hash && !holds; hash &= hash - 1)
-            holds = directive_at(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen);
+            holds = directive_length(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen) > 0;
         if (holds && second_at != none)
             break;
     }
@@ -173,7 +98,7 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
         p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
         if (!p)
             return 0;
-        holds = directive_at(p, end);
+        holds = directive_length(p, end) > 0;
     }
     first = static_cast<const char*>(memchr(piece, '"', length));
     if (!first)
@@ -188,25 +113,21 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
 
 // scan_piece, made part of its caller: the common include line is decided
 // without a call.
-#if defined(__GNUC__) || defined(__clang__)
-__attribute__((always_inline))
-#endif
-inline int
-scan_piece_inline(const text_piece* in, int fold_case, char* lowered, const char** name)
+HDRSCAN_ALWAYS_INLINE int scan_piece_inline(
+    const text_piece* in, int fold_case, char* lowered, const char** name)
 {
-#if defined(HDRSCAN_SSE2)
+#if defined(HDRSCAN_BLOCKS)
     // The common include line: "#include" opens the piece, and its quotes,
     // or a zero byte that hides them, stand in the 32 bytes after it. One
     // step decides, unless the line goes on past them.
     const char* piece = in->bytes;
     size_t length = in->length;
-    if (in->word_at == 0 && length >= 8) {
+    if (in->directive_at == 0 && length >= 8) {
         size_t rest = length - 8;
-        __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 8));
-        __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece + 24));
+        kernel_block block = kernel_load_block(piece + 8);
         uint32_t valid = rest >= 32 ? 0xffffffffu : (uint32_t {1} << rest) - 1;
-        uint32_t zero = bytes_equal(v0, v1, 0) & valid;
-        uint32_t quote = bytes_equal(v0, v1, '"') & (zero ? (zero & (0u - zero)) - 1 : valid);
+        uint32_t zero = kernel_bytes_equal(block, 0) & valid;
+        uint32_t quote = kernel_bytes_equal(block, '"') & (zero ? (zero & (0u - zero)) - 1 : valid);
         if (quote & (quote - 1)) {
             size_t first_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
             quote &= quote - 1;
@@ -254,10 +175,8 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
         if (!text_same_file(&source, list_file)) {
             // Only a piece that holds the directive can name a header; the
             // reader passes over the others without copying them.
-            text_word directive;
-            text_word_make(&directive, "#include");
             text_piece piece;
-            while (text_read_piece_holding(&source, line_buffer, scan_piece_request, &directive, &piece)) {
+            while (text_read_include_piece(&source, line_buffer, scan_piece_request, &piece)) {
                 const char* name;
                 int found = scan_piece_inline(&piece, plat_names_ignore_case, lowered, &name);
                 if (found) {

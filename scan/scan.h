@@ -25,8 +25,8 @@ void make_object_name(const char* path, char* object_name, size_t size);
 // read: when it holds the directive ('#', any blanks and tabs, "include" in
 // either case) and two double quotes, points *name at the text from the
 // first quote to the next one and returns its length plus 1; else returns
-// 0. A piece->word_at other than text_no_word says that "#include" stands
-// whole there, which spares the search for it. With fold_case, the text is
+// 0. A piece->directive_at other than text_no_directive says that the
+// directive stands whole there, which spares the search for it. With fold_case, the text is
 // lowercased into lowered (scan_piece_buffer bytes) and *name points there;
 // else *name points into the piece, which is never changed.
 int scan_piece(const text_piece* piece, int fold_case, char* lowered, const char** name);

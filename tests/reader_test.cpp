@@ -171,29 +171,10 @@ TEST(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
     }
 }
 
-// The word is the caller's text, not a fixed one: another word in the same
-// buffer must be matched as what it now says.
-TEST(reader, word_is_read_from_its_bytes)
-{
-    const std::string input = "#define X 1\n#include \"a.h\"\n";
-    char word[16];
-    strcpy(word, "#include");
-    EXPECT_EQ(production_pieces(input, 65536, true, word), (pieces {"#include \"a.h\"\n"}));
-    strcpy(word, "#define");
-    EXPECT_EQ(production_pieces(input, 65536, true, word), (pieces {"#define X 1\n"}));
-    // Keys whose low four bits are Ctrl-Z's, and keys from 0x80 up, take
-    // another search than '#' does on machines with AVX2.
-    const std::string others =
-        std::string(200, 'x') + "\n*note a\n\xa3note b\n" + std::string(200, 'y') + "\n";
-    EXPECT_EQ(production_pieces(others, 65536, true, "*note"), (pieces {"*note a\n"}));
-    EXPECT_EQ(production_pieces(others, 65536, true, "\xa3note"), (pieces {"\xa3note b\n"}));
-    EXPECT_EQ(production_pieces(others + "\x1a*note c\n", 65536, true, "*note"), (pieces {"*note a\n"}));
-}
-
 TEST(reader, limit_is_the_buffer_size_less_one)
 {
-    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, "#", 4), (pieces {"abc", "def", "\n"}));
-    EXPECT_EQ(production_pieces("ab#def\n", 65536, true, "#", 4), (pieces {"ab#"}));
+    EXPECT_EQ(production_pieces("abcdef\n", 65536, false, 4), (pieces {"abc", "def", "\n"}));
+    EXPECT_EQ(production_pieces("ab#include\"x\"\n", 65536, true, 12), (pieces {"ab#include\""}));
 }
 
 TEST(writer, line_ends_become_cr_lf_across_every_flush)

@@ -342,8 +342,7 @@ std::string piece_dir;
 
 }  // namespace
 
-std::vector<std::string> production_pieces(
-    const std::string& bytes, size_t chunk, bool holding, const char* word, size_t size)
+std::vector<std::string> production_pieces(const std::string& bytes, size_t chunk, bool holding, size_t size)
 {
     // The same bytes come in for many read sizes in a row; they are written
     // to the file once.
@@ -363,15 +362,13 @@ std::vector<std::string> production_pieces(
     static text_reader reader;
     EXPECT_EQ(text_open_read(&reader, path.c_str()), text_opened) << path;
     reader.chunk = chunk;
-    text_word w;
-    text_word_make(&w, word);
     std::vector<char> buffer(size + text_read_slack, 'x');
     for (;;) {
         if (holding) {
             // The holding reader gives a piece without its LF, and says
             // whether there was one.
             text_piece piece;
-            if (!text_read_piece_holding(&reader, buffer.data(), size, &w, &piece))
+            if (!text_read_include_piece(&reader, buffer.data(), size, &piece))
                 break;
             pieces.emplace_back(piece.bytes, piece.length);
             if (piece.ends_line)

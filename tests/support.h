@@ -63,10 +63,10 @@ run_result run_tool(
     const std::string& dir, const std::vector<std::string>& args, const run_options& how = {});
 
 // The pieces that the production reader yields for bytes, read from a file
-// in reads of chunk bytes; with holding, only the pieces holding word. A
-// read error fails the calling test.
+// in reads of chunk bytes into a buffer of size bytes; with holding, only
+// the pieces holding the directive. A read error fails the calling test.
 std::vector<std::string> production_pieces(
-    const std::string& bytes, size_t chunk, bool holding, const char* word = "#include", size_t size = 255);
+    const std::string& bytes, size_t chunk, bool holding, size_t size = 255);
 
 // Console and list file bytes of scan_source run in-process on path,
 // with its result (0 or an error code).

@@ -65,24 +65,11 @@ struct text_piece {
     const char* bytes;  // the piece's bytes; text_read_slack more may be read past its end
     size_t length;      // how many, without the LF that ends a line
     int ends_line;      // 1 when an LF ends the piece
-    size_t word_at;     // where the word stands whole, when the reader saw it; else text_no_word
+    size_t
+        directive_at;  // where the directive's '#' stands, when the reader matched it; else text_no_directive
 };
 
-const size_t text_no_word = static_cast<size_t>(-1);
-
-// A word for text_read_piece_holding, made once by text_word_make: its first
-// byte, then lower-case letters that match in either case.
-struct text_word {
-    unsigned char key;  // the first byte
-    char letters[16];   // the letters, zero-terminated
-    size_t count;       // how many letters
-    uint64_t want;      // key and letters packed for an 8-byte compare, letters in lower case
-    uint64_t fold;      // 0x20 in each letter's byte
-    uint64_t mask;      // 0xff in each byte of the word; 0 when the word is longer than 8 bytes
-    // For each value of a byte's low four bits, the key or Ctrl-Z with
-    // those bits, else 0x80: the table of the AVX2 search.
-    unsigned char lookup[16];
-};
+const size_t text_no_directive = static_cast<size_t>(-1);
 
 // ---------------------------------------------------------------------------
 // Writing.
@@ -157,20 +144,14 @@ int text_open_read(text_reader* r, const char* name);
 // r->error is set, and the piece being read is dropped).
 size_t text_read_piece(text_reader* r, char* piece, size_t size);
 
-// Makes word ready for text_read_piece_holding from text, zero-terminated:
-// one byte other than LF, CR, Ctrl-Z, blank and tab, then at most 15 ASCII
-// letters in lower case.
-void text_word_make(text_word* word, const char* text);
-
 // Like text_read_piece, with the same piece boundaries and size limits, but
-// passes over every piece that does not hold word and gives the next one
-// that does in *piece: its first byte, any blanks and tabs, then its
-// letters in either case, as in "# include". A piece that stands whole in
-// the reader's buffer is given in place, valid until the next call; any
-// other is copied into buffer (size + text_read_slack bytes). Returns 1 for
-// a piece, 0 when the text is over or a read failed (then r->error is set).
-int text_read_piece_holding(
-    text_reader* r, char* buffer, size_t size, const text_word* word, text_piece* piece);
+// passes over every piece that does not hold the include directive ('#',
+// any blanks and tabs, "include" in either case) and gives the next one
+// that does in *piece. A piece that stands whole in the reader's buffer is
+// given in place, valid until the next call; any other is copied into
+// buffer (size + text_read_slack bytes). Returns 1 for a piece, 0 when the
+// text is over or a read failed (then r->error is set).
+int text_read_include_piece(text_reader* r, char* buffer, size_t size, text_piece* piece);
 
 // Closes r. Returns 1 unless a read failed.
 int text_close_reader(text_reader* r);

@@ -1,0 +1,190 @@
+// The holding reader: gives only the pieces of a source that hold the
+// include directive, passing over the others without copying them.
+#include <string.h>
+
+#include "text/directive.h"
+#include "text/kernels.h"
+#include "text/reader_parts.h"
+#include "text/text.h"
+
+namespace {
+
+const unsigned char lf = 10;
+const unsigned char cr = 13;
+const unsigned char ctrl_z = 26;
+
+// The last byte c in the n bytes at b, or null.
+const unsigned char* last_byte(const unsigned char* b, unsigned char c, size_t n)
+{
+#if defined(__GLIBC__)
+    return static_cast<const unsigned char*>(memrchr(b, c, n));
+#else
+    while (n > 0) {
+        if (b[--n] == c)
+            return b + n;
+    }
+    return nullptr;
+#endif
+}
+
+// The start of the piece that holds the byte at t, or for t == the end of
+// the buffered bytes, of the piece still in progress there. anchor must be
+// a piece start at or before t. Every LF ends a piece, and a line shorter
+// than limit is never cut, so only a long line needs its delivered bytes
+// counted, a run between two CRs at a time.
+size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t limit)
+{
+    // Most often t is the first byte of a line, and an LF just ended a piece
+    // there, or it is the anchor itself.
+    if (t == anchor || b[t - 1] == lf)
+        return t;
+    const unsigned char* line_end = last_byte(b + anchor, lf, t - anchor);
+    size_t from = line_end ? static_cast<size_t>(line_end - b) + 1 : anchor;
+    if (t - from < limit)
+        return from;
+    size_t start = from;
+    size_t held = 0;
+    size_t pos = from;
+    for (;;) {
+        const void* found = memchr(b + pos, cr, t - pos);
+        size_t stop = found ? static_cast<size_t>(static_cast<const unsigned char*>(found) - b) : t;
+        held += stop - pos;
+        if (held >= limit) {
+            held %= limit;
+            start = stop - held;
+        }
+        // At t, or at a CR whose delivered byte is t or not yet read: either
+        // way it belongs to the piece that started at start.
+        if (stop + 1 >= t)
+            return start;
+        pos = stop + 2;
+        if (++held == limit) {
+            held = 0;
+            start = pos;
+        }
+    }
+}
+
+// The common case of a piece holding the directive, given in place without
+// the exact reader: the '#' at at, the directive standing whole in the raw
+// bytes up to after, and the bytes from the piece's start (from, found by
+// piece_start_of) through the next LF (a CR right before the LF allowed)
+// holding no other CR and fitting in one piece. Such bytes are the piece,
+// byte for byte but the line end. Returns 1 with *piece set and s->pos
+// moved past the line, or 0 to leave the case to the exact reader.
+int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_t limit, text_piece* piece)
+{
+    const unsigned char* b = s->buffer;
+    if (from != at && kernel_line_event(b, from, at) != at)
+        return 0;
+    size_t bound = from + limit < s->len ? from + limit : s->len;
+    if (after >= bound)
+        return 0;
+    size_t e = kernel_line_event(b, after, bound);
+    size_t next;
+    if (e < bound && b[e] == lf)
+        next = e + 1;
+    else if (e < bound && b[e] == cr && e + 1 < s->len && b[e + 1] == lf)
+        next = e + 2;
+    else
+        return 0;
+    piece->bytes = reinterpret_cast<const char*>(b + from);
+    piece->length = e - from;
+    piece->ends_line = 1;
+    piece->directive_at = at - from;
+    s->pos = next;
+    return 1;
+}
+
+// The exact path: reads the piece that starts at start into buffer (limit
+// bytes and more) and gives it when it holds the directive. Returns 1 for a
+// piece, 0 when the text is over, -1 when the piece does not hold the
+// directive and the search goes on from s->pos. Kept apart from the search
+// loop, which it would otherwise weigh down.
+HDRSCAN_NOINLINE int take_exact_piece(
+    text_reader* s, size_t start, char* buffer, size_t limit, text_piece* piece)
+{
+    s->pos = start;
+    size_t n = reader_read_exact(s, buffer, limit);
+    if (n == 0)
+        return 0;
+    if (holds_directive(buffer, n)) {
+        piece->bytes = buffer;
+        piece->ends_line = buffer[n - 1] == '\n';
+        piece->length = n - static_cast<size_t>(piece->ends_line);
+        piece->directive_at = text_no_directive;
+        return 1;
+    }
+    // The piece ends inside the directive, or a CR among its letters was
+    // one that stays (right after a dropped CR); either way the search goes
+    // on after this piece.
+    if (s->ended) {
+        reader_end_text(s, buffer);
+        return 0;
+    }
+    return -1;
+}
+
+// Refills the buffer once the search has passed every buffered byte,
+// keeping only the piece in progress at the end, which starts at or after
+// *anchor. Then *anchor is that piece's start and *scan the first byte not
+// yet searched. Returns 1 when there is more to search, 0 when the text is
+// over or a read failed.
+HDRSCAN_NOINLINE int refill(text_reader* s, size_t* anchor, size_t* scan, size_t limit)
+{
+    // The search found no Ctrl-Z in what it passed.
+    s->clean = s->len;
+    size_t keep_from = piece_start_of(s->buffer, *anchor, s->len, limit);
+    *scan = s->len - keep_from;
+    *anchor = 0;
+    return reader_fill(s, keep_from) > 0;
+}
+
+}  // namespace
+
+int text_read_include_piece(text_reader* s, char* buffer, size_t size, text_piece* piece)
+{
+    if (s->ended || s->handle == plat_no_handle) {
+        reader_end_text(s, buffer);
+        return 0;
+    }
+    const size_t limit = reader_piece_limit(size);
+    // Pieces without the directive are never copied: one pass finds the
+    // next '#', the bytes behind it are matched at once, a whole include
+    // line is given where it stands, and only what is left (long lines, CRs
+    // inside, a line cut by the buffer's end) goes through the exact
+    // reader, from the piece start found from the nearest line start.
+    size_t anchor = s->pos;  // a piece start; nothing before it is needed again
+    size_t scan = s->pos;    // where the search for '#' goes on
+    for (;;) {
+        // The stop that ends the search at the end of the buffered text.
+        s->buffer[s->len] = '#';
+        // Where includes come thick, the next line starts with one: that is
+        // tried before the search.
+        size_t at = s->buffer[scan] == '#' ? scan : kernel_next_mark(s->buffer, scan);
+        if (at < s->len && s->buffer[at] != ctrl_z) {
+            scan = at + 1;
+            if (s->clean < scan)
+                s->clean = scan;
+            const char* text = reinterpret_cast<const char*>(s->buffer);
+            ptrdiff_t length = directive_length(text + at, text + s->len);
+            if (length == 0)
+                continue;
+            size_t start = piece_start_of(s->buffer, anchor, at, limit);
+            if (length > 0 && whole_line_piece(s, start, at, at + static_cast<size_t>(length), limit, piece))
+                return 1;
+            int taken = take_exact_piece(s, start, buffer, limit, piece);
+            if (taken >= 0)
+                return taken;
+            anchor = s->pos;
+            scan = s->pos;
+            continue;
+        }
+        if (at < s->len)
+            reader_cut_at(s, at);
+        if (!refill(s, &anchor, &scan, limit)) {
+            reader_end_text(s, buffer);
+            return 0;
+        }
+    }
+}

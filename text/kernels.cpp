@@ -1,0 +1,120 @@
+// The search for the next '#' or Ctrl-Z, the one pass over every byte of a
+// source that the holding reader makes, in each machine's form.
+#include "text/kernels.h"
+
+#if defined(HDRSCAN_AVX2)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+#if defined(HDRSCAN_AVX2)
+// With AVX2 one table lookup does the work of two comparisons. Indexed by a
+// byte's low four bits, the table gives the one mark with those bits ('#'
+// at 3, Ctrl-Z at 10), else 0x80, which no byte below 0x80 equals; a byte
+// from 0x80 up looks up 0, which it never equals. So a byte is a mark
+// exactly when it equals what it looks up.
+alignas(16) const unsigned char mark_table[16] = {
+    0x80, 0x80, 0x80, '#', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 26, 0x80, 0x80, 0x80, 0x80, 0x80};
+
+// A lane of 0xff for each of the 32 bytes at p that is a mark.
+__attribute__((target("avx2"))) inline __m256i marks_avx2(const unsigned char* p, __m256i table)
+{
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
+}
+
+// The index of the first mark among the 128 bytes whose lanes are a, c, d
+// and e, or 128 when there is none.
+__attribute__((target("avx2"))) inline size_t first_mark_avx2(__m256i a, __m256i c, __m256i d, __m256i e)
+{
+    __m256i any = _mm256_or_si256(_mm256_or_si256(a, c), _mm256_or_si256(d, e));
+    if (!_mm256_movemask_epi8(any))
+        return 128;
+    uint64_t low = static_cast<uint32_t>(_mm256_movemask_epi8(a)) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(c))) << 32;
+    if (low)
+        return static_cast<size_t>(__builtin_ctzll(low));
+    uint64_t high = static_cast<uint32_t>(_mm256_movemask_epi8(d)) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(e))) << 32;
+    return 64 + static_cast<size_t>(__builtin_ctzll(high));
+}
+
+__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from)
+{
+    const __m256i table =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_table)));
+    const unsigned char* p = b + from;
+    // The next mark is most often close by: one unaligned step first.
+    size_t at = first_mark_avx2(marks_avx2(p, table), marks_avx2(p + 32, table), marks_avx2(p + 64, table),
+        marks_avx2(p + 96, table));
+    if (at < 128)
+        return from + at;
+    // Then aligned steps, so no load is split across cache lines.
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(
+        (reinterpret_cast<uintptr_t>(p) + 128) & ~static_cast<uintptr_t>(31));
+    for (;; q += 128) {
+        at = first_mark_avx2(marks_avx2(q, table), marks_avx2(q + 32, table), marks_avx2(q + 64, table),
+            marks_avx2(q + 96, table));
+        if (at < 128)
+            return static_cast<size_t>(q - b) + at;
+    }
+}
+#endif
+
+#if defined(HDRSCAN_SSE2)
+// A byte is '#' or Ctrl-Z exactly when one of its two XORs with them is
+// zero, so the smaller of the two is zero; the smallest over a whole step
+// then tells with one comparison whether the step holds either.
+size_t next_mark_sse2(const unsigned char* b, size_t from)
+{
+    const __m128i v_key = _mm_set1_epi8('#');
+    const __m128i v_z = _mm_set1_epi8(26);
+    const unsigned char* p = b + from;
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, v_key), _mm_cmpeq_epi8(v, v_z))));
+    if (mask)
+        return from + static_cast<size_t>(__builtin_ctz(mask));
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(
+        (reinterpret_cast<uintptr_t>(p) + 16) & ~static_cast<uintptr_t>(15));
+    const __m128i zero = _mm_setzero_si128();
+    for (;; q += 64) {
+        __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i c = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 16));
+        __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 32));
+        __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(q + 48));
+        __m128i ma = _mm_min_epu8(_mm_xor_si128(a, v_key), _mm_xor_si128(a, v_z));
+        __m128i mc = _mm_min_epu8(_mm_xor_si128(c, v_key), _mm_xor_si128(c, v_z));
+        __m128i md = _mm_min_epu8(_mm_xor_si128(d, v_key), _mm_xor_si128(d, v_z));
+        __m128i me = _mm_min_epu8(_mm_xor_si128(e, v_key), _mm_xor_si128(e, v_z));
+        __m128i m = _mm_min_epu8(_mm_min_epu8(ma, mc), _mm_min_epu8(md, me));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, zero))) {
+            uint64_t bits = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(ma, zero))) |
+                static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(mc, zero))) << 16 |
+                static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(md, zero))) << 32 |
+                static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(me, zero))) << 48;
+            return static_cast<size_t>(q - b) + static_cast<size_t>(__builtin_ctzll(bits));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
+size_t kernel_next_mark(const unsigned char* b, size_t from)
+{
+#if defined(HDRSCAN_AVX2)
+    if (__builtin_cpu_supports("avx2"))
+        return next_mark_avx2(b, from);
+#endif
+#if defined(HDRSCAN_SSE2)
+    return next_mark_sse2(b, from);
+#else
+    // The stop ends the loop without a bound of its own.
+    size_t i = from;
+    while (b[i] != '#' && b[i] != 26)
+        ++i;
+    return i;
+#endif
+}
