@@ -114,8 +114,7 @@ enum { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other }
 
 // A listing under way.
 struct plat_dir {
-    void* handle;  // the system's listing; null before the first entry and after the last
-    int started;   // 1 once the listing has begun
+    void* handle;  // the system's listing; null when there is none or it is over
 };
 
 // One entry of a listing.

@@ -66,8 +66,10 @@ enum {
     error_disk_full = 39,
 };
 
-// One listing at a time, as DOS itself allows.
+// One listing at a time, as DOS itself allows. Find First gives the first
+// entry already, which waits in find_area until plat_dir_next asks for it.
 dos_find_record find_area;
+int first_waiting;
 
 // The list file's full name as TRUENAME gave it when it was created, which
 // tells it apart when the search finds it among the sources.
@@ -316,35 +318,36 @@ int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, c
 int plat_dir_open(plat_dir* d)
 {
     d->handle = nullptr;
-    d->started = 0;
+    set_transfer_area();
+    // Every entry, hidden and system ones and directories too, so that the
+    // search can apply its own rules to them.
+    u16 result;
+    if (int21(0x4e00, 0, attr_hidden | attr_system | attr_directory, "*.*", &result, nullptr))
+        return result == error_no_more_files || result == error_file_not_found ? 0 : result;
+    first_waiting = 1;
+    d->handle = &find_area;
     return 0;
 }
 
 int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
+    if (!d->handle)
+        return 0;
     for (;;) {
-        // The transfer area is set before every Find call, whatever used it
-        // since the last one.
-        set_transfer_area();
-        u16 result;
-        int failed;
-        if (!d->started) {
-            d->started = 1;
-            // Every entry, hidden and system ones and directories too, so
-            // that the search can apply its own rules to them.
-            failed = int21(0x4e00, 0, attr_hidden | attr_system | attr_directory, "*.*", &result, nullptr);
-            d->handle = &find_area;
+        if (first_waiting) {
+            first_waiting = 0;
         } else {
-            if (!d->handle)
-                return 0;
-            failed = int21(0x4f00, 0, 0, nullptr, &result, nullptr);
-        }
-        if (failed) {
-            d->handle = nullptr;
-            if (result == error_no_more_files || result == error_file_not_found)
-                return 0;
-            *error = result;
-            return -1;
+            // The transfer area is set before every Find call, whatever used
+            // it since the last one.
+            set_transfer_area();
+            u16 result;
+            if (int21(0x4f00, 0, 0, nullptr, &result, nullptr)) {
+                d->handle = nullptr;
+                if (result == error_no_more_files)
+                    return 0;
+                *error = result;
+                return -1;
+            }
         }
         const char* name = find_area.name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -372,5 +375,4 @@ void plat_dir_close(plat_dir* d)
 {
     // DOS keeps nothing open for a search.
     d->handle = nullptr;
-    d->started = 1;
 }

@@ -161,7 +161,6 @@ int plat_dir_open(plat_dir* d)
 {
     DIR* dir = opendir(".");
     d->handle = dir;
-    d->started = 1;
     return dir ? 0 : errno;
 }
 

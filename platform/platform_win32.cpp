@@ -15,6 +15,15 @@ enum { wide_path_max = 32767 + 8 };
 wchar_t wide_name[wide_path_max + 1];
 wchar_t full_name[wide_path_max + 1];
 
+// The one listing under way. Opening it gives its first entry already, which
+// waits here until plat_dir_next asks for it.
+struct windows_listing {
+    HANDLE find;
+    int first_waiting;
+    WIN32_FIND_DATAW data;
+};
+windows_listing listing;
+
 // The command line as UTF-8 words, built once at start-up.
 char argument_text[3 * 32768 + 32768];
 char* argument_vector[16384 + 1];
@@ -320,43 +329,38 @@ int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, c
 
 int plat_dir_open(plat_dir* d)
 {
-    // The listing itself starts with the first entry asked for.
     d->handle = nullptr;
-    d->started = 0;
+    // Every entry, matched by our own rules: the system's own matching also
+    // looks at short names, so "*.CPP" would give "x.cppx" by its short name
+    // "X~1.CPP". Short names are not even asked for.
+    HANDLE h = FindFirstFileExW(
+        L"*", FindExInfoBasic, &listing.data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD failed = GetLastError();
+        return failed == ERROR_FILE_NOT_FOUND || failed == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(failed);
+    }
+    listing.find = h;
+    listing.first_waiting = 1;
+    d->handle = &listing;
     return 0;
 }
 
 int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
-    WIN32_FIND_DATAW data;
+    windows_listing* l = static_cast<windows_listing*>(d->handle);
+    if (!l)
+        return 0;
+    const WIN32_FIND_DATAW& data = l->data;
     for (;;) {
-        if (!d->started) {
-            d->started = 1;
-            // Every entry, matched by our own rules: the system's own
-            // matching also looks at short names, so "*.CPP" would give
-            // "x.cppx" by its short name "X~1.CPP". Short names are not
-            // even asked for.
-            HANDLE h = FindFirstFileExW(
-                L"*", FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-            if (h == INVALID_HANDLE_VALUE) {
-                DWORD failed = GetLastError();
-                if (failed == ERROR_FILE_NOT_FOUND || failed == ERROR_NO_MORE_FILES)
-                    return 0;
-                *error = static_cast<int>(failed);
-                return -1;
-            }
-            d->handle = h;
-        } else {
-            if (!d->handle)
+        if (l->first_waiting) {
+            l->first_waiting = 0;
+        } else if (!FindNextFileW(l->find, &l->data)) {
+            DWORD failed = GetLastError();
+            plat_dir_close(d);
+            if (failed == ERROR_NO_MORE_FILES)
                 return 0;
-            if (!FindNextFileW(d->handle, &data)) {
-                DWORD failed = GetLastError();
-                plat_dir_close(d);
-                if (failed == ERROR_NO_MORE_FILES)
-                    return 0;
-                *error = static_cast<int>(failed);
-                return -1;
-            }
+            *error = static_cast<int>(failed);
+            return -1;
         }
         const wchar_t* name = data.cFileName;
         if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
@@ -389,8 +393,7 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry)
 void plat_dir_close(plat_dir* d)
 {
     if (d->handle) {
-        FindClose(d->handle);
+        FindClose(static_cast<windows_listing*>(d->handle)->find);
         d->handle = nullptr;
     }
-    d->started = 1;
 }

@@ -63,42 +63,31 @@ int take_pattern(char* buffer, const char* text)
     return 1;
 }
 
-// Tells whether an entry of kind is yielded under attr_mask, and with which
-// attribute. Entries that are neither files nor directories (FIFOs,
-// sockets, devices, dangling links) stand for DOS's system files: opening
-// a FIFO would block the run.
-int yielded_as(int kind, unsigned attr_mask, unsigned char* attribute)
+// Tells whether an entry of kind is yielded: plain files and directories,
+// as DOS's search with the directory attribute gives them. Entries that
+// are neither (FIFOs, sockets, devices, dangling links) stand for DOS's
+// system files: opening a FIFO would block the run.
+int yielded(int kind)
 {
-    if (kind == plat_kind_file) {
-        *attribute = 0;
-        return 1;
-    }
-    if (kind == plat_kind_directory && (attr_mask & attr_directory)) {
-        *attribute = attr_directory;
-        return 1;
-    }
-    return 0;
+    return kind == plat_kind_file || kind == plat_kind_directory;
 }
 
 // Adds an entry to the kept listing; one that does not fit spoils it, since
 // a listing with gaps cannot stand in for a real one. Bad names spoil it
 // too: a replay has no room for their reasons.
-void keep_entry(kept_listing* k, unsigned char attribute, const char* name, size_t length)
+void keep_entry(kept_listing* k, const char* name, size_t length)
 {
-    if (length + 2 > sizeof k->entries - k->used) {
+    if (length + 1 > sizeof k->entries - k->used) {
         k->state = keep_none;
         return;
     }
-    k->entries[k->used] = attribute;
-    memcpy(k->entries + k->used + 1, name, length + 1);
-    k->used += length + 2;
+    memcpy(k->entries + k->used, name, length + 1);
+    k->used += length + 1;
 }
 
-int found(search_state* s, const char* name, size_t length, unsigned char attribute, int result)
+int found(search_state* s, const char* name, size_t length, int result)
 {
-    s->search_record.attribute = attribute;
-    memcpy(s->search_record.name, name, length + 1);
-    // Both buffers hold the longest name the platform gives.
+    // found_path holds the longest name the platform gives.
     memcpy(s->found_path, name, length + 1);
     return result;
 }
@@ -111,11 +100,10 @@ int next_kept(search_state* s)
         s->active = 0;
         return search_none;
     }
-    const unsigned char* entry = k->entries + s->replay_pos;
-    const char* name = reinterpret_cast<const char*>(entry + 1);
+    const char* name = k->entries + s->replay_pos;
     size_t n = strlen(name);
-    s->replay_pos += n + 2;
-    return found(s, name, n, entry[0], search_found);
+    s->replay_pos += n + 1;
+    return found(s, name, n, search_found);
 }
 
 int next_match(search_state* s)
@@ -147,20 +135,20 @@ int next_match(search_state* s)
         int keep = k->state == keep_gathering && wildcard_match(k->pattern, entry.name);
         if (!wanted && !keep)
             continue;
-        int kind = plat_entry_kind(&s->dir, &entry);
-        unsigned char attribute;
-        if (keep && yielded_as(kind, k->attr_mask, &attribute)) {
+        if (!yielded(plat_entry_kind(&s->dir, &entry)))
+            continue;
+        if (keep) {
             if (entry.error)
                 k->state = keep_none;
             else
-                keep_entry(k, attribute, entry.name, entry.length);
+                keep_entry(k, entry.name, entry.length);
         }
-        if (wanted && yielded_as(kind, s->attr_mask, &attribute)) {
+        if (wanted) {
             if (entry.error) {
                 s->error = entry.error;
-                return found(s, entry.name, entry.length, attribute, search_bad_name);
+                return found(s, entry.name, entry.length, search_bad_name);
             }
-            return found(s, entry.name, entry.length, attribute, search_found);
+            return found(s, entry.name, entry.length, search_found);
         }
     }
 }
@@ -187,21 +175,16 @@ int wildcard_match(const char* pattern, const char* name)
 void search_init(search_state* s)
 {
     s->dir.handle = nullptr;
-    s->dir.started = 0;
     s->active = 0;
     s->replaying = 0;
     s->replay_pos = 0;
     s->error = 0;
     s->failed = 0;
-    s->attr_mask = 0;
     s->search_spec[0] = 0;
-    s->search_record.attribute = 0;
-    s->search_record.name[0] = 0;
     s->found_path[0] = 0;
     s->kept.state = keep_none;
     s->kept.used = 0;
     s->kept.pattern[0] = 0;
-    s->kept.attr_mask = 0;
 }
 
 int search_first(search_state* s, const char* spec)
@@ -220,9 +203,8 @@ int search_first(search_state* s, const char* spec)
         s->search_spec[0] = 0;
         return search_none;
     }
-    s->attr_mask = attr_directory;
     s->active = 1;
-    if (announced == keep_complete && s->attr_mask == k->attr_mask && strcmp(spec, k->pattern) == 0) {
+    if (announced == keep_complete && strcmp(spec, k->pattern) == 0) {
         s->replaying = 1;
         s->replay_pos = 0;
         return next_kept(s);
@@ -255,7 +237,6 @@ void search_expect(search_state* s, const char* spec)
         k->state = keep_none;
         return;
     }
-    k->attr_mask = attr_directory;
     k->state = keep_armed;
 }
 

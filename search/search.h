@@ -8,11 +8,8 @@
 
 #include "platform/platform.h"
 
-// The attribute bit that asks the search to yield subdirectories too.
-enum { attr_directory = 0x10 };
-
 // Bytes of the kept listing behind search_expect: each kept entry takes its
-// name's length plus two. The one segment of a DOS program has no room for
+// name's length plus one. The one segment of a DOS program has no room for
 // it: one byte holds no entry, so there every search lists the directory.
 #if defined(HDRSCAN_DOS)
 enum { search_keep_size = 1 };
@@ -29,21 +26,14 @@ enum {
                           // search goes on with search_next
 };
 
-// The entry a search call found, as DOS's find data area gives it.
-struct find_record {
-    unsigned char attribute;       // attr_directory for a directory, else 0
-    char name[plat_name_max + 1];  // the entry's name as the system gives it, zero-terminated
-};
-
 // The entries of one listing kept for the search announced by search_expect:
 // listing a big directory costs the system far more than matching its names,
 // and the driver lists the same directory once per source extension.
 struct kept_listing {
-    int state;                                // where the kept listing stands (see search.cpp)
-    unsigned attr_mask;                       // the announced search's attribute mask
-    char pattern[80];                         // the announced search's pattern, zero-terminated
-    size_t used;                              // bytes of entries in use
-    unsigned char entries[search_keep_size];  // per entry: attribute byte, name, zero
+    int state;                       // where the kept listing stands (see search.cpp)
+    char pattern[80];                // the announced search's pattern, zero-terminated
+    size_t used;                     // bytes of entries in use
+    char entries[search_keep_size];  // per entry: its name and a zero
 };
 
 // One search under way at a time, and what it found last. The caller owns
@@ -55,9 +45,7 @@ struct search_state {
     size_t replay_pos;                   // next kept entry while replaying
     int error;                           // the error code behind the last failure, else 0
     int failed;                          // 1 when the directory could not be read to its end
-    unsigned attr_mask;                  // the mask of the search under way
     char search_spec[80];                // the pattern of the search under way, zero-terminated
-    find_record search_record;           // the entry found last
     char found_path[plat_name_max + 1];  // its name, zero-terminated; empty until one is found
     kept_listing kept;
 };

@@ -112,7 +112,6 @@ TEST_F(search_test, yields_matching_files_and_directories_in_directory_order)
     EXPECT_EQ(all("*.CPP"), in_directory_order({"MAIN.CPP", "Mixed.Cpp"}));
     EXPECT_EQ(all("*.C"), in_directory_order({"UTIL.C", "LIB.C"}));
     EXPECT_EQ(search_failed(&state), 0);
-    EXPECT_EQ(state.search_record.attribute, attr_directory * (state.found_path == std::string("LIB.C")));
 }
 
 #if defined(_WIN32)
