@@ -1,6 +1,7 @@
 # Cross-builds hdrscan for 64-bit Windows with Debian's mingw-w64 (the
 # -posix thread-model compilers), linked statically so hdrscan.exe needs no
-# DLL beside it. The tests run under wine when it is installed:
+# DLL beside it. The tests run under wine when it is installed
+# (cmake/wine.cmake):
 #   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -14,8 +15,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# wine runs the test binaries in a prefix of the build's own, quietly.
-if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR AND EXISTS /usr/lib/wine/wine64)
-  set(HDRSCAN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${HDRSCAN_WINEPREFIX} WINEDEBUG=-all /usr/lib/wine/wine64)
-endif()

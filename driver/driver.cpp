@@ -6,6 +6,9 @@
 
 const char* const source_extensions[2] = {"CPP", "C"};
 
+const char usage_text[] = "HDRSCAN v" HDRSCAN_VERSION ", make dependencies from quoted includes\n"
+                          "  usage:  HDRSCAN [-o depfile]\n";
+
 namespace {
 
 // Tells whether arg holds one of the option forms anywhere in it.
@@ -42,8 +45,7 @@ size_t append(char* message, size_t n, size_t size, const char* text)
 
 void print_usage(text_writer* console)
 {
-    text_write(console, "HDRSCAN v" HDRSCAN_VERSION ", make dependencies from quoted includes\n");
-    text_write(console, "  usage:  HDRSCAN [-o depfile]\n");
+    text_write(console, usage_text);
 }
 
 void report_failure(const run_state* run, const char* name, int error, const char* note)

@@ -9,6 +9,9 @@
 // The source extensions in the order their searches run.
 extern const char* const source_extensions[2];
 
+// The usage text: the banner line and the usage line, each ending in LF.
+extern const char usage_text[];
+
 // What one run works with; hdrscan_main owns all of it.
 struct run_state {
     text_writer* console;  // standard output
@@ -16,7 +19,7 @@ struct run_state {
     search_state* search;  // the one search of the run
 };
 
-// Writes the banner line and the usage line to console.
+// Writes usage_text to console.
 void print_usage(text_writer* console);
 
 // Writes "hdrscan: NAME: reason" and a line end to standard error, after

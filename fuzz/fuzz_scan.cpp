@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "platform/platform.h"
 #include "reference.h"
 #include "scan/scan.h"
-#include "text/text.h"
 
 namespace {
 
@@ -68,31 +68,10 @@ void expect(bool ok, const char* what)
 // The pieces of the source through the production reader, read in chunks.
 std::vector<std::string> read_all(size_t chunk, bool holding)
 {
-    static text_reader reader;
-    int opened = text_open_read(&reader, fd_path(source_fd).c_str());
-    expect(opened == text_opened, "open source");
-    reader.chunk = chunk;
-    std::vector<std::string> pieces;
-    char buffer[scan_piece_buffer];
-    for (;;) {
-        if (holding) {
-            text_piece piece;
-            if (!text_read_include_piece(&reader, buffer, scan_piece_request, &piece))
-                break;
-            pieces.emplace_back(piece.bytes, piece.length);
-            if (piece.ends_line)
-                pieces.back() += '\n';
-            continue;
-        }
-        size_t n = text_read_piece(&reader, buffer, scan_piece_request);
-        if (n == 0)
-            break;
-        expect(buffer[n] == 0, "piece zero-terminated");
-        pieces.emplace_back(buffer, n);
-    }
-    expect(reader.error == 0, "no read error");
-    text_close_reader(&reader);
-    return pieces;
+    harness_read got = harness_pieces(fd_path(source_fd).c_str(), chunk, holding, scan_piece_request);
+    expect(got.error == 0, "no read error");
+    expect(got.terminated, "pieces zero-terminated");
+    return got.pieces;
 }
 
 }  // namespace
@@ -123,13 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The whole entry, through the same calls the run makes.
     std::string source = fd_path(source_fd);
-    static text_writer console;
-    static text_writer list_file;
-    text_create(&console, fd_path(console_fd).c_str());
-    text_create(&list_file, fd_path(list_fd).c_str());
-    int result = scan_source(source.c_str(), &console, &list_file);
-    text_close_writer(&list_file);
-    text_close_writer(&console);
+    int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str());
     std::string line = source + ".OBJ:\t";
     for (const std::string& name : reference_names(bytes, plat_names_ignore_case))
         line += name + " ";

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "e2e_cases.h"
-#include "support.h"
+#include "files.h"
 
 namespace {
 

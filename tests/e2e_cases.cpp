@@ -1,10 +1,21 @@
 // The end-to-end cases that every build runs, as data: see e2e_cases.h.
 #include "e2e_cases.h"
 
-#include "support.h"
+#include "driver/driver.h"
 
-const std::string usage_text = "HDRSCAN v0.1, make dependencies from quoted includes\r\n"
-                               "  usage:  HDRSCAN [-o depfile]\r\n";
+#include "files.h"
+#include "reference.h"
+
+std::string console_usage()
+{
+    std::string text;
+    for (const char* p = usage_text; *p; ++p) {
+        if (*p == '\n')
+            text += '\r';
+        text += *p;
+    }
+    return text;
+}
 
 namespace {
 
@@ -89,12 +100,13 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
     };
     for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})
         all.push_back({form, {{"A.C", a}}, {form, "Deps.Out"}, {{"A.C", "A.OBJ:\ta.h "}}, "Deps.Out", ""});
+    const std::string usage = console_usage();
     const e2e_case refused[] = {
-        {"one argument", {}, {"-o"}, {}, "", usage_text},
-        {"name in the option word", {}, {"-oDEPS.LST"}, {}, "", usage_text},
-        {"three arguments", {}, {"-o", "a", "b"}, {}, "", usage_text},
-        {"two without the option", {}, {"x", "y z"}, {}, "", "x, y z\r\n" + usage_text},
-        {"percent in the echo", {}, {"%s", "%n"}, {}, "", "%s, %n\r\n" + usage_text},
+        {"one argument", {}, {"-o"}, {}, "", usage},
+        {"name in the option word", {}, {"-oDEPS.LST"}, {}, "", usage},
+        {"three arguments", {}, {"-o", "a", "b"}, {}, "", usage},
+        {"two without the option", {}, {"x", "y z"}, {}, "", "x, y z\r\n" + usage},
+        {"percent in the echo", {}, {"%s", "%n"}, {}, "", "%s, %n\r\n" + usage},
     };
     for (e2e_case c : refused) {
         c.put = {{"A.C", a}};

@@ -20,8 +20,8 @@ struct e2e_case {
     std::string usage;              // for a refused command line: the whole console; no list is made
 };
 
-// The banner and usage lines as the console shows them.
-extern const std::string usage_text;
+// The usage text as the console shows it, with DOS line ends.
+std::string console_usage();
 
 // The cases, with include names lowered when fold_case is set.
 std::vector<e2e_case> e2e_cases(bool fold_case);

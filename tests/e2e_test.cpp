@@ -12,8 +12,10 @@
 #endif
 
 #include "e2e_cases.h"
+#include "files.h"
+#include "harness.h"
 #include "platform/platform.h"
-#include "support.h"
+#include "run.h"
 
 namespace {
 
@@ -43,6 +45,15 @@ TEST(e2e, table_of_runs)
     }
 }
 
+TEST(e2e, usage_text_names_this_version)
+{
+    // The banner starts with the build's version, the second line is the
+    // usage line users know.
+    std::string text = console_usage();
+    EXPECT_EQ(text.rfind("HDRSCAN v" HDRSCAN_VERSION ", ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.find('\n') + 1), "  usage:  HDRSCAN [-o depfile]\r\n");
+}
+
 TEST(e2e, list_file_that_cannot_be_created)
 {
     std::string dir = make_temp_dir();
@@ -54,7 +65,7 @@ TEST(e2e, list_file_that_cannot_be_created)
     int missing = ENOENT;
 #endif
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "hdrscan: no/such/dir/DEPS.LST: " + error_text(missing) + "\n");
+    EXPECT_EQ(r.err, "hdrscan: no/such/dir/DEPS.LST: " + harness_error_text(missing) + "\n");
     EXPECT_EQ(r.status, 1);
     remove_tree(dir);
 }

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "files.h"
+#include "run.h"
 
 namespace {
 
@@ -141,7 +142,11 @@ TEST_F(fault_test, list_file_and_console_both_failing)
     EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(fault_test, large_directory_with_few_sources)
+// Runs that take seconds: ctest labels every test of this fixture "long",
+// so a quick round can leave them out with -LE long.
+class long_run : public fault_test { };
+
+TEST_F(long_run, large_directory_with_few_sources)
 {
     // 100,000 entries, one in a hundred a source.
     for (int i = 0; i < 100000; ++i) {
@@ -169,7 +174,7 @@ TEST_F(fault_test, large_directory_with_few_sources)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(fault_test, two_gigabyte_source)
+TEST_F(long_run, two_gigabyte_source)
 {
     // A sparse file: a directive, 2 GiB of zero bytes, a directive.
     std::string path = at("HUGE.C");

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include "files.h"
 #include "platform/platform.h"
-#include "support.h"
 #include "text/text.h"
 
 namespace {

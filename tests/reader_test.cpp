@@ -1,17 +1,44 @@
 // The text-mode reader: CR dropping, Ctrl-Z, and the piece boundaries of
 // both the plain and the filtering reader, across every refill boundary.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "files.h"
+#include "harness.h"
+#include "reference.h"
 #include "text/text.h"
 
 namespace {
 
 using pieces = std::vector<std::string>;
+
+// The pieces that the production reader yields for bytes, read from a file
+// in reads of chunk bytes into a buffer of size bytes; with holding, only
+// the pieces holding the directive. A read error fails the calling test.
+pieces production_pieces(const std::string& bytes, size_t chunk, bool holding, size_t size = 255)
+{
+    // The same bytes come in for many read sizes in a row; they are written
+    // to the file once.
+    static std::string dir;
+    static std::string written;
+    if (dir.empty()) {
+        dir = make_temp_dir();
+        atexit([] { remove_tree(dir); });
+    }
+    std::string path = dir + "/pieces";
+    if (written != bytes || !path_exists(path)) {
+        write_file(path, bytes);
+        written = bytes;
+    }
+    harness_read got = harness_pieces(path.c_str(), chunk, holding, size);
+    EXPECT_EQ(got.error, 0);
+    EXPECT_TRUE(got.terminated) << "a piece not zero-terminated";
+    return got.pieces;
+}
 
 struct piece_case {
     const char* what;

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "e2e_cases.h"
+#include "files.h"
+#include "run.h"
 
 namespace {
 
-const std::string usage_text = "HDRSCAN v0.1, make dependencies from quoted includes\r\n"
-                               "  usage:  HDRSCAN [-o depfile]\r\n";
+const std::string usage = console_usage();
 
 class run_test : public ::testing::Test {
 protected:
@@ -31,7 +32,7 @@ TEST_F(run_test, list_name_past_the_longest_path_gets_the_usage_text)
 {
     put("A.C", "#include \"a.h\"\n");
     run_result r = run_tool(dir, {"-o", std::string(4096, 'n')});
-    EXPECT_EQ(r.out, usage_text);
+    EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(path_exists(dir + "/DEPENDS.LST"));

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "harness.h"
+#include "reference.h"
 #include "scan/scan.h"
-#include "support.h"
 
 namespace {
 
@@ -98,6 +100,27 @@ std::string entry_of(const names& found, const char* object)
     for (const std::string& n : found)
         line += n + " ";
     return line;
+}
+
+// Console and list file bytes of scan_source run in-process on path, with
+// its result (0 or an error code).
+struct scan_capture {
+    int result = -1;
+    std::string console;
+    std::string list;
+};
+
+scan_capture capture_scan(const std::string& path)
+{
+    scan_capture capture;
+    std::string dir = make_temp_dir();
+    std::string console_path = dir + "/console";
+    std::string list_path = dir + "/list";
+    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str());
+    capture.console = read_file(console_path);
+    capture.list = read_file(list_path);
+    remove_tree(dir);
+    return capture;
 }
 
 class scan_source_test : public ::testing::Test {

@@ -16,8 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "files.h"
 #include "search/search.h"
-#include "support.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "files.h"
+#include "harness.h"
+#include "run.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ TEST_F(win32_test, a_name_without_utf8_form_is_passed_over_loudly)
     write_file(dir + "/GOOD.C", "#include \"g.h\"\n");
     run_result r = run_tool(dir, {});
     EXPECT_EQ(read_file(dir + "/DEPENDS.LST"), "GOOD.OBJ:\tg.h \r\n\r\n");
-    EXPECT_EQ(r.err, "hdrscan: BAD\xef\xbf\xbd.C: " + error_text(ERROR_NO_UNICODE_TRANSLATION) + "\n");
+    EXPECT_EQ(
+        r.err, "hdrscan: BAD\xef\xbf\xbd.C: " + harness_error_text(ERROR_NO_UNICODE_TRANSLATION) + "\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -1,0 +1,42 @@
+# Runs the Windows build's programs under wine, so ctest can run its suite
+# on Linux: the one place wine is set up. Included by CMakeLists.txt in a
+# cross build for Windows. Debian's wine64 package puts wine64 and
+# wineserver in /usr/lib/wine, outside PATH.
+#
+# The emulator is a script written into the build folder: it makes the
+# build's own wine prefix the first time, and where no wine server runs it
+# starts one, which stays 30 seconds after the last program ends, and
+# wine's helper processes with it, all with their streams on /dev/null
+# (one run at a time does this); then it runs the program. A server or
+# helper started by a program itself would inherit that program's pipes
+# and hold them open, and each caller reading them would wait seconds.
+#
+# -DCMAKE_CROSSCOMPILING_EMULATOR= (empty) runs nothing: the tests are
+# then left out, as on a machine without wine.
+if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
+find_program(HDRSCAN_WINE64 wine64 PATHS /usr/lib/wine)
+find_program(HDRSCAN_WINESERVER wineserver PATHS /usr/lib/wine)
+if(NOT HDRSCAN_WINE64 OR NOT HDRSCAN_WINESERVER)
+  message(STATUS "hdrscan: wine64 not found (Debian: wine64), Windows programs cannot run here")
+  return()
+endif()
+set(HDRSCAN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY CONTENT [=[
+#!/bin/sh
+# Written by cmake/wine.cmake: runs a Windows program under wine in the
+# build's own prefix.
+export WINEPREFIX="@HDRSCAN_WINEPREFIX@" WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+# What starts here must not inherit the lock, or it holds it as it lives.
+(
+  flock 9
+  [ -f "$WINEPREFIX/system.reg" ] || "@HDRSCAN_WINE64@" wineboot -i </dev/null >/dev/null 2>&1 9>&-
+  if "@HDRSCAN_WINESERVER@" -p30 </dev/null >/dev/null 2>&1 9>&-; then
+    "@HDRSCAN_WINE64@" wineboot </dev/null >/dev/null 2>&1 9>&-
+  fi
+) 9>"$WINEPREFIX.lock"
+exec "@HDRSCAN_WINE64@" "$@"
+]=])
+set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_BINARY_DIR}/wine-run.sh)

@@ -1,0 +1,31 @@
+// The production reader and scanner run in-process, without GoogleTest, so
+// the unit tests and the fuzzer drive them the same way.
+#ifndef HDRSCAN_TESTS_HARNESS_H
+#define HDRSCAN_TESTS_HARNESS_H
+
+#include <stddef.h>
+
+#include <string>
+#include <vector>
+
+// What reading a source through the production reader gave.
+struct harness_read {
+    std::vector<std::string> pieces;  // in order; a holding piece with its LF when it ends a line
+    int error = 0;                    // the reader's error code; 0 when none
+    bool terminated = true;           // every plain piece was zero-terminated, as its contract says
+};
+
+// Reads the source at path (zero-terminated) with reads of chunk bytes into
+// a piece buffer of size bytes: every piece, or with holding only those that
+// hold the include directive.
+harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t size = 255);
+
+// Runs scan_source on the source at path with its console and list file
+// created at console_path and list_path (all zero-terminated). Returns its
+// result (0 or an error code), or -1 when an output cannot be created.
+int harness_scan(const char* path, const char* console_path, const char* list_path);
+
+// The system's text for an error code, as the tool's messages give it.
+std::string harness_error_text(int error);
+
+#endif

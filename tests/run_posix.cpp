@@ -1,0 +1,91 @@
+// Runs the real binary on POSIX systems: fork and exec, with the standard
+// streams, the user and the file size limit each run asks for.
+#include "run.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "files.h"
+
+run_result run_tool(const std::string& dir, const std::vector<std::string>& args, const run_options& how)
+{
+    const stdout_to out = how.out;
+    const bool as_nobody = how.as_nobody;
+    run_result result;
+    std::string capture_dir = make_temp_dir();
+    std::string out_path = capture_dir + "/out";
+    std::string err_path = capture_dir + "/err";
+    // User 65534 may not reach the build tree, so it runs a copy of the
+    // binary from a folder that everyone can enter.
+    std::string binary = tool_path();
+    if (as_nobody) {
+        chmod(capture_dir.c_str(), 0755);
+        binary = capture_dir + "/hdrscan";
+        write_file(binary, read_file(tool_path()));
+        chmod(binary.c_str(), 0755);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(binary.c_str()));
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err_fd, 2);
+        close(err_fd);
+        if (out == stdout_to::closed) {
+            close(1);
+        } else if (out == stdout_to::broken_pipe) {
+            // A pipe whose reader is gone, as after "hdrscan | head -c1".
+            int fds[2];
+            if (pipe(fds) != 0)
+                _exit(124);
+            close(fds[0]);
+            dup2(fds[1], 1);
+            close(fds[1]);
+        } else if (out == stdout_to::stderr_file) {
+            dup2(2, 1);
+        } else {
+            const char* target = out == stdout_to::dev_full ? "/dev/full"
+                : out == stdout_to::dev_null                ? "/dev/null"
+                                                            : out_path.c_str();
+            int out_fd = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out_fd, 1);
+            close(out_fd);
+        }
+        if (how.file_size_limit) {
+            // Ignored signals stay ignored across exec.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit = {how.file_size_limit, how.file_size_limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(123);
+        }
+        int in_fd = open("/dev/null", O_RDONLY);
+        dup2(in_fd, 0);
+        close(in_fd);
+        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(125);
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (WIFEXITED(wstatus))
+        result.status = WEXITSTATUS(wstatus);
+    else if (WIFSIGNALED(wstatus))
+        result.status = 128 + WTERMSIG(wstatus);
+    result.out = read_file(out_path);
+    result.err = read_file(err_path);
+    remove_tree(capture_dir);
+    return result;
+}
