@@ -4,7 +4,8 @@
 # out of date and a rebuild remakes exactly the objects whose sources include
 # that header, and nothing else. Then the same for the makefile's recipes: a
 # mixed-case header, a header in another folder, a source with an upper-case
-# name, and listed headers that do not exist.
+# name, listed names of any ending that do not exist, a source included from
+# another folder, and a run of hdrscan that fails.
 #   make_test.sh HDRSCAN EXAMPLES_DIR
 set -euo pipefail
 hdrscan=$1
@@ -73,6 +74,41 @@ touch include/shared.h
 make HDRSCAN="$hdrscan" >sixth.log 2>&1 || { cat sixth.log; fail "rebuild failed"; }
 [ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after include/shared.h changed"
 [ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.h"
+
+# Listed names of every ending that no rule makes and no file is: a quoted
+# word in a comment that names the directive, a .def and an .inc file.
+# And shared.c, a source kept in include/ that another includes whole.
+age_all; age_all_in include
+cat >NAMES.C <<'SRC'
+/* The "guess" of the #include rules is a quoted word here. */
+// #include "tables.def"
+// #include "presym.inc"
+int names(void) { return 0; }
+SRC
+printf 'int shared(void) { return 3; }\n' >include/shared.c
+printf '#include "shared.c"\nint unity(void) { return shared(); }\n' >UNITY.C
+make HDRSCAN="$hdrscan" >names.log 2>&1 || { cat names.log; fail "build with names of every ending failed"; }
+for n in guess tables.def presym.inc shared.c; do
+  grep -q "$n" DEPENDS.LST || fail "the list does not name $n"
+done
+[ -f NAMES.OBJ ] && [ -f UNITY.OBJ ] || fail "NAMES.C or UNITY.C was not built"
+age_all; age_all_in include
+unity_before=$(stamp UNITY.OBJ); main_before=$(stamp main.OBJ)
+touch include/shared.c
+make HDRSCAN="$hdrscan" >shared.log 2>&1 || { cat shared.log; fail "rebuild failed"; }
+[ "$(stamp UNITY.OBJ)" != "$unity_before" ] || fail "UNITY.OBJ not remade after include/shared.c changed"
+[ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.c"
+
+# A run of hdrscan that fails (a source that opens but cannot be read)
+# leaves make no list to trust; once the source is gone, the next make
+# writes the list again.
+ln -s /proc/self/mem BAD.C
+if make HDRSCAN="$hdrscan" >failed.log 2>&1; then fail "make went on after hdrscan failed"; fi
+grep -q "hdrscan: BAD.C" failed.log || { cat failed.log; fail "hdrscan's message is missing"; }
+[ ! -e DEPENDS.LST ] || fail "the list of a failed run is left for make to trust"
+rm BAD.C
+make HDRSCAN="$hdrscan" >again.log 2>&1 || { cat again.log; fail "the build after a failed run failed"; }
+[ -f DEPENDS.LST ] || fail "the list was not written again"
 
 # A header deleted together with its include line: make must not stop on
 # the name the old list still gives.
