@@ -8,8 +8,9 @@ Each case warms up once, then runs the two commands alternately N times
 (default 11) and prints the two medians and their ratio. Timing is wall clock
 with a warm page cache; memory is the child's peak resident set (wait4).
 The floor lists the directory and reads every source with 1 MiB reads,
-doing nothing with the bytes. Each shape of source is also run with the list
-file sent to /dev/null, apart from the cost of writing it.
+doing nothing with the bytes, then writes as many bytes as hdrscan's list
+holds to standard output and to a list file of its own, emptied at open as
+hdrscan's is: the least any program can do for the same job.
 """
 import argparse
 import os
@@ -60,6 +61,17 @@ def peak_rss(peak, hdrscan, cwd):
         # The launcher's line is the last one; hdrscan's console comes before it.
         peaks.append(int(out[-2]))
     return statistics.median(peaks)
+
+
+def list_bytes(hdrscan, cwd):
+    """Runs hdrscan once in cwd and returns the size of the list it wrote."""
+    run_once([hdrscan], cwd)
+    return os.path.getsize(os.path.join(cwd, "DEPENDS.LST"))
+
+
+def against_floor(hdrscan, floor, cwd, runs):
+    """hdrscan and the floor side by side in cwd, the floor writing as much."""
+    return side_by_side([hdrscan], [floor, str(list_bytes(hdrscan, cwd))], cwd, cwd, runs)
 
 
 def side_by_side(a, b, cwd_a, cwd_b, runs):
@@ -132,27 +144,22 @@ def main():
             if not os.path.isdir(d(name)):
                 gen(how[0], d(name), *how[1:])
 
-    print("hdrscan benchmark, %d runs each after a warm-up, medians; the floor reads 1 MiB at a time; "
-          "corpora in %s" % (args.runs, work))
+    print("hdrscan benchmark, %d runs each after a warm-up, medians; the floor reads 1 MiB at a time "
+          "and writes the list's bytes; corpora in %s" % (args.runs, work))
     if run_case("many"):
-        a, b = side_by_side([hdrscan], [floor], d("many"), d("many"), args.runs)
+        a, b = against_floor(hdrscan, floor, d("many"), args.runs)
         line("many", "hdrscan", a, "floor", b, "   (target <= 1.25)")
     if run_case("big"):
-        a, b = side_by_side([hdrscan], [floor], d("big"), d("big"), args.runs)
+        a, b = against_floor(hdrscan, floor, d("big"), args.runs)
         line("big", "hdrscan", a, "floor", b, "   (1% includes)")
     if run_case("shapes"):
         for name, _, label, target in shapes:
-            a, b = side_by_side([hdrscan], [floor], d(name), d(name), args.runs)
+            a, b = against_floor(hdrscan, floor, d(name), args.runs)
             line("shape", "hdrscan", a, "floor", b, "   %-13s (target <= %g)" % (label, target))
-            # The floor writes nothing, while hdrscan writes every name to the
-            # list file; the same run with the list sent to /dev/null shows
-            # what the reading and scanning cost apart from that.
-            a, b = side_by_side([hdrscan, "-o", "/dev/null"], [floor], d(name), d(name), args.runs)
-            line("", "no list", a, "floor", b, "   %-13s (list to /dev/null)" % label)
     if run_case("wide"):
-        a100, b100 = side_by_side([hdrscan], [floor], d("wide100k"), d("wide100k"), args.runs)
+        a100, b100 = against_floor(hdrscan, floor, d("wide100k"), args.runs)
         line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")
-        a10, b10 = side_by_side([hdrscan], [floor], d("wide10k"), d("wide10k"), args.runs)
+        a10, b10 = against_floor(hdrscan, floor, d("wide10k"), args.runs)
         line("wide", "hdrscan", a10, "floor", b10, "   (10,000 entries)")
         per100, per10 = a100 / 100000 * 1e9, a10 / 10000 * 1e9
         print("wide    per entry %6.1f ns at 100,000 and %6.1f ns at 10,000: ratio %.2f   (target <= 1.2)"

@@ -31,12 +31,12 @@ void make_spec(const char* extension, char* spec, size_t size)
 }
 
 // Appends the zero-terminated text to the n bytes in message (size bytes),
-// cut to fit with room for a line end; returns the new length.
+// cut to fit with room for a line end of two bytes; returns the new length.
 size_t append(char* message, size_t n, size_t size, const char* text)
 {
     size_t len = strlen(text);
-    if (len > size - 1 - n)
-        len = size - 1 - n;
+    if (len > size - 2 - n)
+        len = size - 2 - n;
     memcpy(message + n, text, len);
     return n + len;
 }
@@ -80,7 +80,8 @@ void report_failure(const run_state* run, const char* name, int error, const cha
         n = append(message, n, sizeof message, note);
         n = append(message, n, sizeof message, ")");
     }
-    message[n++] = '\n';
+    memcpy(message + n, plat_message_end, sizeof plat_message_end - 1);
+    n += sizeof plat_message_end - 1;
     // Nothing is left to tell a failure of standard error itself to.
     plat_write(run->err, message, n);
 }

@@ -30,6 +30,15 @@ enum { plat_names_ignore_case = 1 };
 enum { plat_names_ignore_case = 0 };
 #endif
 
+// How a message line ends on this system: CR LF where the system's own text
+// ends its lines so (Windows, DOS), as the entries do, so that a log taking
+// both streams has one kind of line end; LF elsewhere.
+#if defined(_WIN32) || defined(HDRSCAN_DOS)
+const char plat_message_end[] = "\r\n";
+#else
+const char plat_message_end[] = "\n";
+#endif
+
 // An open file, console or directory of the system; plat_no_handle for none.
 typedef intptr_t plat_handle;
 const plat_handle plat_no_handle = -1;

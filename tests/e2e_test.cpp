@@ -54,6 +54,8 @@ TEST(e2e, usage_text_names_this_version)
     EXPECT_EQ(text.substr(text.find('\n') + 1), "  usage:  HDRSCAN [-o depfile]\r\n");
 }
 
+// Messages end as this system's lines do: CR LF on Windows and DOS, as the
+// entries do there, LF on POSIX systems.
 TEST(e2e, list_file_that_cannot_be_created)
 {
     std::string dir = make_temp_dir();
@@ -65,7 +67,7 @@ TEST(e2e, list_file_that_cannot_be_created)
     int missing = ENOENT;
 #endif
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "hdrscan: no/such/dir/DEPS.LST: " + harness_error_text(missing) + "\n");
+    EXPECT_EQ(r.err, "hdrscan: no/such/dir/DEPS.LST: " + harness_error_text(missing) + plat_message_end);
     EXPECT_EQ(r.status, 1);
     remove_tree(dir);
 }

@@ -48,7 +48,7 @@ TEST_F(win32_test, a_name_without_utf8_form_is_passed_over_loudly)
     run_result r = run_tool(dir, {});
     EXPECT_EQ(read_file(dir + "/DEPENDS.LST"), "GOOD.OBJ:\tg.h \r\n\r\n");
     EXPECT_EQ(
-        r.err, "hdrscan: BAD\xef\xbf\xbd.C: " + harness_error_text(ERROR_NO_UNICODE_TRANSLATION) + "\n");
+        r.err, "hdrscan: BAD\xef\xbf\xbd.C: " + harness_error_text(ERROR_NO_UNICODE_TRANSLATION) + "\r\n");
     EXPECT_EQ(r.status, 1);
 }
 
