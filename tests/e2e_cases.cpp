@@ -87,7 +87,12 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                 "#include \"lone.h\n"
                 "#include \"\"\n" +
                     std::string("#includ\0#include \"hidden.h\"\n", 29) + "#include <angle.h>\n" +
-                    std::string(250, ' ') + "#include \"cut.h\"\n" +
+                    // An empty line, then a line whose first piece ends
+                    // with the directive's '#': the search for that
+                    // piece's start goes back to the empty line's LF,
+                    // which ends a line like any other.
+                    "\n" + std::string(253, ' ') + "#include \"edge.h\"\n" + std::string(250, ' ') +
+                    "#include \"cut.h\"\n" +
                     "x #INCLUDE \"Up.H\"\r\r\n"
                     "#include \"z.h\"\x1a#include \"after.h\"\n"}},
             {}, {{"S.C", "S.OBJ:\t" + cased(fold_case, "Plain.h blank.h Blank-Up.h one.h  Up.H z.h ")}},
