@@ -61,6 +61,7 @@ std::vector<name_case> name_cases()
         {"quotes past the first 254 bytes are lost", long_line, {}, {}},
         {"directive split by the 254 boundary", split_directive, {}, {}},
         {"zero byte hides the rest", std::string("\0#include \"z.h\"\n", 16), {}, {}},
+        {"zero byte before the directive hides it", std::string("\"q\"\0#include \"w\"\n", 17), {}, {}},
         {"zero byte inside the name", std::string("#include \"a\0b.h\"\n", 17), {}, {}},
         {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}, {"z.h"}},
         {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 39),
