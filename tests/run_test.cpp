@@ -28,14 +28,34 @@ protected:
     std::string dir;
 };
 
-TEST_F(run_test, list_name_past_the_longest_path_gets_the_usage_text)
+TEST_F(run_test, list_name_of_the_longest_path_is_used_one_past_gets_the_usage_text)
 {
+    // 4095 bytes is the longest path the system takes: "./" steps make one
+    // that names a file here. One byte more is refused before anything is
+    // made.
     put("A.C", "#include \"a.h\"\n");
-    run_result r = run_tool(dir, {"-o", std::string(4096, 'n')});
-    EXPECT_EQ(r.out, usage);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_FALSE(path_exists(dir + "/DEPENDS.LST"));
+    std::string steps;
+    for (int i = 0; i < 2045; ++i)
+        steps += "./";
+    struct length_case {
+        std::string list_name;  // relative to dir
+        std::string made;       // the file the list lands in; empty for none
+    } cases[] = {
+        {steps + "X.LST", "X.LST"},
+        {steps + "XY.LST", ""},
+    };
+    for (const length_case& c : cases) {
+        SCOPED_TRACE(c.list_name.size());
+        run_result r = run_tool(dir, {"-o", c.list_name});
+        EXPECT_EQ(r.out, c.made.empty() ? usage : "*.CPP\r\n*.C\r\nA.OBJ:\ta.h \r\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        if (!c.made.empty()) {
+            EXPECT_EQ(list(c.made), "A.OBJ:\ta.h \r\n\r\n");
+        }
+        EXPECT_FALSE(path_exists(dir + "/DEPENDS.LST"));
+        EXPECT_FALSE(path_exists(dir + "/XY.LST"));
+    }
 }
 
 TEST_F(run_test, list_name_longer_than_127_is_used_whole)
