@@ -23,6 +23,9 @@ struct run_options {
     // A limit in bytes on the size of any file the run writes (0: none),
     // with SIGXFSZ ignored, so a write past it fails with EFBIG.
     unsigned long file_size_limit = 0;
+    // Standard error closed, as "hdrscan 2>&-" leaves it (run_result.err
+    // is then empty).
+    bool stderr_closed = false;
 };
 
 struct run_result {

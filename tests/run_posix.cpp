@@ -75,6 +75,8 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
             _exit(125);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+        if (how.stderr_closed)
+            close(2);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -170,6 +170,14 @@ TEST_F(run_test, source_that_opens_but_cannot_be_read)
     EXPECT_EQ(m.err, merged);
     EXPECT_EQ(m.status, 1);
     EXPECT_EQ(list(), listed);
+    // With standard error closed the message goes nowhere: the list file,
+    // opened first, must not take the free descriptor 2.
+    run_options closed;
+    closed.stderr_closed = true;
+    run_result c = run_tool(dir, {}, closed);
+    EXPECT_EQ(c.out, console);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(list(), listed);
 }
 
 TEST_F(run_test, console_that_fails_leaves_the_list_complete)

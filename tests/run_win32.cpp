@@ -54,6 +54,7 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
 {
     EXPECT_EQ(how.out, stdout_to::file) << "only a file can take standard output here";
     EXPECT_FALSE(how.as_nobody) << "there is no user 65534 here";
+    EXPECT_FALSE(how.stderr_closed) << "standard error is always a file here";
     EXPECT_EQ(how.file_size_limit, 0u) << "there is no file size limit here";
     run_result result;
     std::string capture_dir = make_temp_dir();
