@@ -208,7 +208,8 @@ struct announced_case {
     const char* what;
     bool first_runs_to_end;  // the "*.CPP" search is run until it ends
     const char* announced;   // the pattern given to search_expect
-    int long_names;          // extra 240-character .C names, to overflow the kept area
+    int past_full;           // -1, or long .C names that make the kept entries this many bytes
+                             // more than the kept area holds
     bool kept;               // the "*.C" search is expected to be answered from the first listing
 };
 
@@ -218,10 +219,11 @@ struct announced_case {
 TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
 {
     const announced_case cases[] = {
-        {"kept", true, "*.C", 0, true},
-        {"first search abandoned", false, "*.C", 0, false},
-        {"other pattern announced", true, "*.H", 0, false},
-        {"too many names to keep", true, "*.C", 1100, false},
+        {"kept", true, "*.C", -1, true},
+        {"first search abandoned", false, "*.C", -1, false},
+        {"other pattern announced", true, "*.H", -1, false},
+        {"names that fill the kept area exactly", true, "*.C", 0, true},
+        {"one byte more than the kept area holds", true, "*.C", 1, false},
     };
     int n = 0;
     for (const announced_case& c : cases) {
@@ -243,10 +245,22 @@ TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
 #else
         expected = 2;
 #endif
-        for (int i = 0; i < c.long_names; ++i)
-            write_file(std::string(240, 'x') + std::to_string(i) + ".C", "");
+        size_t long_names = 0;
+        if (c.past_full >= 0) {
+            // Each kept entry takes its name's length plus one. Names of up
+            // to 251 bytes, the last two sized to make the sum exact.
+            size_t left = sizeof state.kept.entries + static_cast<size_t>(c.past_full);
+            for (const std::string& name : all("*.C"))
+                left -= name.size() + 1;
+            for (; left > 0; ++long_names) {
+                size_t take = left <= 252 ? left : left - 252 >= 100 ? 252 : left - 100;
+                std::string head = std::to_string(long_names);
+                write_file(head + std::string(take - 3 - head.size(), 'x') + ".C", "");
+                left -= take;
+            }
+        }
         std::vector<std::string> before = all("*.C");
-        ASSERT_EQ(before.size(), expected + static_cast<size_t>(c.long_names));
+        ASSERT_EQ(before.size(), expected + long_names);
 
         search_expect(&state, c.announced);
         if (c.first_runs_to_end)
