@@ -78,11 +78,14 @@ struct plat_file_info {
 
 // Opens name (zero-terminated) for reading. Returns 0 with *handle open and
 // *info filled, or 0 with info->is_directory set and *handle plat_no_handle
-// for a directory, or an error code. Opening never waits on a FIFO.
+// for a directory, or an error code. Opening never waits on a FIFO. On
+// Windows a name like a device's (nul.c, aux.c) names the file itself.
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info);
 
 // Creates name (zero-terminated), or empties an existing file of that name,
 // for writing. Returns 0 with *handle open and *info filled, or an error code.
+// On Windows a device name alone (NUL, CON) opens the device, any other name
+// the file itself.
 int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
 
 // Reads up to size bytes into buffer. Returns 0 with *got the bytes read

@@ -50,34 +50,150 @@ int to_utf8(const wchar_t* wide, int n, char* out, int size, int strict)
     return got;
 }
 
-// Turns the UTF-8 name into the wide path to hand the system: one longer
-// than the old 260-character limit is made absolute and given the "\\?\"
-// prefix, so it works whatever the system's long-path setting. Returns the
-// path, or null with *error set.
-const wchar_t* system_path(const char* name, int* error)
+// Tells whether c is a separator of a Windows path.
+int is_separator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// Tells whether the n wide characters at a are the ASCII text b (zero-
+// terminated, in upper case), letters compared without regard to case.
+int equals_ascii(const wchar_t* a, size_t n, const char* b)
+{
+    size_t i = 0;
+    for (; i < n && b[i]; ++i) {
+        wchar_t c = a[i] >= L'a' && a[i] <= L'z' ? static_cast<wchar_t>(a[i] - 32) : a[i];
+        if (c != static_cast<unsigned char>(b[i]))
+            return 0;
+    }
+    return i == n && b[i] == 0;
+}
+
+// What a list name names.
+enum { names_file, names_device, names_console };
+
+// Tells what the wide name (zero-terminated) names: a device that a user
+// names on purpose, that is a path in the system's device namespace
+// ("\\.\") or one whose last part is a device name alone, with or without
+// a colon (NUL, AUX, PRN, COM1 to COM9, LPT1 to LPT9); the console, named
+// CON in the same way, or CONOUT$; or else a file. A device name with an
+// extension, as in nul.lst, names a file. Returns names_file,
+// names_device or names_console.
+int name_kind(const wchar_t* name)
+{
+    if (wcsncmp(name, L"\\\\.\\", 4) == 0)
+        return names_device;
+    const wchar_t* leaf = name;
+    for (const wchar_t* p = name; *p; ++p) {
+        if (is_separator(*p) || (*p == L':' && p == name + 1))
+            leaf = p + 1;
+    }
+    size_t n = wcslen(leaf);
+    if (n > 0 && leaf[n - 1] == L':')
+        --n;
+    if (equals_ascii(leaf, n, "CON") || equals_ascii(name, wcslen(name), "CONOUT$"))
+        return names_console;
+    if (equals_ascii(leaf, n, "NUL") || equals_ascii(leaf, n, "AUX") || equals_ascii(leaf, n, "PRN"))
+        return names_device;
+    int numbered = n == 4 && (equals_ascii(leaf, 3, "COM") || equals_ascii(leaf, 3, "LPT")) &&
+        leaf[3] >= L'1' && leaf[3] <= L'9';
+    return numbered ? names_device : names_file;
+}
+
+// Turns the UTF-8 name into wide_name. Returns 0 or an error code.
+int widen(const char* name)
 {
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide_name, wide_path_max);
-    if (n <= 0) {
-        *error = static_cast<int>(GetLastError());
-        return nullptr;
-    }
-    if (n - 1 < MAX_PATH || wcsncmp(wide_name, L"\\\\?\\", 4) == 0)
+    return n > 0 ? 0 : static_cast<int>(GetLastError());
+}
+
+// Turns the name in wide_name into the path that names the file itself:
+// "\\?\" and the full path, which the system hands to the file system as it stands.
+// A relative name is otherwise read by the old DOS rules: a last part that
+// is a device name, whatever its extension (nul.c, aux.c), opens the device,
+// a dot or blank at its end is dropped, and the whole path is held to 259
+// characters unless the machine and the program opt in to more. The part
+// before the last separator is resolved as the system resolves any path
+// (".", "..", a drive's own current folder). Returns the path, or null with
+// *error set.
+const wchar_t* whole_path(int* error)
+{
+    if (wide_name[0] == 0 || wcsncmp(wide_name, L"\\\\?\\", 4) == 0)
         return wide_name;
-    DWORD full = GetFullPathNameW(wide_name, wide_path_max - 8, full_name + 8, nullptr);
-    if (full == 0 || full >= wide_path_max - 8) {
-        *error = full == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
+    size_t leaf = 0;
+    for (size_t i = 0; wide_name[i]; ++i) {
+        if (is_separator(wide_name[i]) || (wide_name[i] == L':' && i == 1))
+            leaf = i + 1;
+    }
+    // "." and ".." are steps of the path, not names of files.
+    const wchar_t* last = wide_name + leaf;
+    if (wcscmp(last, L".") == 0 || wcscmp(last, L"..") == 0)
+        leaf = wcslen(wide_name);
+    // The folder goes to full_name + 8, so that there is room before it for
+    // the prefix, "\\?\UNC" taking the place of a server path's first
+    // backslash.
+    wchar_t* folder = full_name + 8;
+    DWORD room = wide_path_max - 8;
+    DWORD got;
+    if (leaf == 0) {
+        got = GetCurrentDirectoryW(room, folder);
+    } else {
+        wchar_t kept = wide_name[leaf];
+        wide_name[leaf] = 0;
+        got = GetFullPathNameW(wide_name, room, folder, nullptr);
+        wide_name[leaf] = kept;
+    }
+    if (got == 0 || got >= room) {
+        *error = got == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
         return nullptr;
     }
-    const wchar_t* path = full_name + 8;
-    if (path[0] == L'\\' && path[1] == L'\\') {
+    wchar_t* path;
+    if (wcsncmp(folder, L"\\\\?\\", 4) == 0 || wcsncmp(folder, L"\\\\.\\", 4) == 0) {
+        path = folder;
+    } else if (folder[0] == L'\\' && folder[1] == L'\\') {
         // \\server\share\x becomes \\?\UNC\server\share\x.
-        memcpy(full_name, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
-        full_name[7] = L'\\';
-        memmove(full_name + 8, path + 2, (full - 1) * sizeof(wchar_t));
-        return full_name;
+        path = folder - 6;
+        memcpy(path, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+    } else {
+        path = folder - 4;
+        memcpy(path, L"\\\\?\\", 4 * sizeof(wchar_t));
     }
-    memcpy(full_name + 4, L"\\\\?\\", 4 * sizeof(wchar_t));
-    return full_name + 4;
+    size_t used = static_cast<size_t>(folder + got - full_name);
+    size_t rest = wcslen(wide_name + leaf);
+    if (rest > 0 && folder[got - 1] != L'\\') {
+        if (used >= wide_path_max) {
+            *error = ERROR_FILENAME_EXCED_RANGE;
+            return nullptr;
+        }
+        full_name[used++] = L'\\';
+    }
+    if (used + rest > wide_path_max) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return nullptr;
+    }
+    memcpy(full_name + used, wide_name + leaf, (rest + 1) * sizeof(wchar_t));
+    return path;
+}
+
+// The path to create or take away a list file under: a device the user
+// names (-o NUL) as the system reads it, anything else as the file itself
+// (whole_path). *kind tells which (name_kind). Returns the path, or null
+// with *error set.
+const wchar_t* list_path(const char* name, int* kind, int* error)
+{
+    *error = widen(name);
+    if (*error)
+        return nullptr;
+    *kind = name_kind(wide_name);
+    return *kind != names_file ? wide_name : whole_path(error);
+}
+
+// The path of a source to read: always the file itself (whole_path).
+// Returns the path, or null with *error set.
+const wchar_t* file_path(const char* name, int* error)
+{
+    *error = widen(name);
+    return *error ? nullptr : whole_path(error);
 }
 
 void describe(HANDLE h, plat_file_info* info)
@@ -200,7 +316,7 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
     int error = 0;
-    const wchar_t* path = system_path(name, &error);
+    const wchar_t* path = file_path(name, &error);
     if (!path)
         return error;
     // Backup semantics lets a directory open too, so it can be told apart;
@@ -222,7 +338,8 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
     int error = 0;
-    const wchar_t* path = system_path(name, &error);
+    int kind = names_file;
+    const wchar_t* path = list_path(name, &kind, &error);
     if (!path)
         return error;
     HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
@@ -281,13 +398,14 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
         if (info->is_regular && SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN) &&
             SetEndOfFile(handle_of(handle)))
             fate = plat_emptied;
-        CloseHandle(handle_of(handle));
+        plat_close(handle);
     }
     if (!info->is_regular)
         return fate;
     int error = 0;
-    const wchar_t* path = system_path(name, &error);
-    if (!path)
+    int kind = names_file;
+    const wchar_t* path = list_path(name, &kind, &error);
+    if (!path || kind != names_file)
         return fate;
     // The name itself, never what a link leads to, and only while it still
     // names the file that was written.

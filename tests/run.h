@@ -23,6 +23,9 @@ struct run_options {
     // A limit in bytes on the size of any file the run writes (0: none),
     // with SIGXFSZ ignored, so a write past it fails with EFBIG.
     unsigned long file_size_limit = 0;
+    // Seconds the run may take before it is ended and the test fails (0:
+    // no bound), so that a run that hangs fails rather than blocks.
+    unsigned time_limit = 0;
 };
 
 struct run_result {
