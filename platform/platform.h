@@ -85,7 +85,7 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info);
 // Creates name (zero-terminated), or empties an existing file of that name,
 // for writing. Returns 0 with *handle open and *info filled, or an error code.
 // On Windows a device name alone (NUL, CON) opens the device, any other name
-// the file itself.
+// the file itself, and an existing file keeps its hidden and system marks.
 int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
 
 // Reads up to size bytes into buffer. Returns 0 with *got the bytes read

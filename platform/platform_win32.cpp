@@ -342,8 +342,18 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
     const wchar_t* path = list_path(name, &kind, &error);
     if (!path)
         return error;
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (kind == names_file) {
+        // Creating over an existing hidden or system file is refused unless
+        // the creation gives it the same hidden and system attributes; so
+        // they are given, and the list keeps them.
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        DWORD old = GetFileAttributesW(path);
+        if (old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) && (old & kept))
+            attributes = old & kept;
+    }
+    HANDLE h = CreateFileW(
+        path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return static_cast<int>(GetLastError());
     describe(h, info);

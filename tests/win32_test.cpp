@@ -1,6 +1,6 @@
 // End to end on Windows only: wide names and command lines, names that have
-// no UTF-8 form, paths past the old 260-character limit, and names that
-// the old DOS rules take for devices.
+// no UTF-8 form, paths past the old 260-character limit, names that the
+// old DOS rules take for devices, and the attributes of the list.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -190,6 +190,24 @@ TEST_F(win32_test, sources_whose_full_path_passes_260_characters)
             ".OBJ:\tb.h \r\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(win32_test, hidden_system_list_keeps_its_attributes)
+{
+    // Creating over a hidden or system file with plain attributes is
+    // refused by Windows, so every run after the first would fail.
+    std::string list = dir + "/DEPENDS.LST";
+    write_file(list, "an older, longer list\r\n\r\n");
+    const DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    ASSERT_TRUE(SetFileAttributesW(wide(list).c_str(), marks));
+    write_file(dir + "/A.C", "#include \"a.h\"\n");
+    run_result r = run_tool(dir, {});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(list), "A.OBJ:\ta.h \r\n\r\n");
+    DWORD attributes = GetFileAttributesW(wide(list).c_str());
+    EXPECT_EQ(attributes & marks, marks) << std::hex << attributes;
+    SetFileAttributesW(wide(list).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
