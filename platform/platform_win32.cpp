@@ -1,5 +1,6 @@
 // The platform layer over Win32: file handles, FindFirstFileExW, names and
-// the command line as wide text, handed to the core as UTF-8.
+// the command line as wide text, handed to the core as UTF-8, and consoles
+// written as UTF-16.
 #include "platform/platform.h"
 
 #include <string.h>
@@ -31,6 +32,74 @@ char* argument_vector[16384 + 1];
 HANDLE handle_of(plat_handle handle)
 {
     return reinterpret_cast<HANDLE>(handle);
+}
+
+// The streams that are consoles: standard output, standard error and a
+// list sent to the console device, each with the decoding of its UTF-8
+// under way, since a write may end inside a character.
+struct console_stream {
+    HANDLE handle;  // null for a free place
+    plat_utf8_state state;
+};
+console_stream consoles[3];
+
+// The console stream of h, or null when h writes bytes as they stand.
+console_stream* console_of(HANDLE h)
+{
+    for (console_stream& c : consoles) {
+        if (c.handle == h)
+            return &c;
+    }
+    return nullptr;
+}
+
+// Makes plat_write show what it writes to h as characters when h is a
+// console (GetConsoleMode succeeds on nothing else).
+void note_console(HANDLE h)
+{
+    DWORD mode;
+    if (!GetConsoleMode(h, &mode) || console_of(h))
+        return;
+    console_stream* free_place = console_of(nullptr);
+    if (free_place) {
+        free_place->handle = h;
+        free_place->state = plat_utf8_state {};
+    }
+}
+
+// Writes the n UTF-16 units at wide to the console h. Returns 0 or an error
+// code.
+int write_units(HANDLE h, const wchar_t* wide, size_t n)
+{
+    while (n > 0) {
+        DWORD put = 0;
+        if (!WriteConsoleW(h, wide, static_cast<DWORD>(n), &put, nullptr))
+            return static_cast<int>(GetLastError());
+        if (put == 0)
+            return ERROR_WRITE_FAULT;
+        wide += put;
+        n -= put;
+    }
+    return 0;
+}
+
+// Writes the size bytes at bytes, UTF-8, to the console c as the characters
+// they encode. Returns 0 or an error code.
+int write_console(console_stream* c, const unsigned char* bytes, size_t size)
+{
+    // Small enough for any console's single write.
+    const size_t chunk = 4096;
+    static wchar_t wide[chunk + 1];
+    while (size > 0) {
+        size_t n = size < chunk ? size : chunk;
+        size_t units = plat_utf8_to_utf16(&c->state, reinterpret_cast<const char*>(bytes), n, wide);
+        int error = write_units(c->handle, wide, units);
+        if (error)
+            return error;
+        bytes += n;
+        size -= n;
+    }
+    return 0;
 }
 
 // Writes the n wide characters at wide into out (size bytes) as UTF-8,
@@ -176,16 +245,20 @@ const wchar_t* whole_path(int* error)
 }
 
 // The path to create or take away a list file under: a device the user
-// names (-o NUL) as the system reads it, anything else as the file itself
-// (whole_path). *kind tells which (name_kind). Returns the path, or null
-// with *error set.
+// names (-o NUL) as the system reads it, the console as CONOUT$, anything
+// else as the file itself (whole_path). *kind tells which (name_kind).
+// Returns the path, or null with *error set.
 const wchar_t* list_path(const char* name, int* kind, int* error)
 {
     *error = widen(name);
     if (*error)
         return nullptr;
     *kind = name_kind(wide_name);
-    return *kind != names_file ? wide_name : whole_path(error);
+    // CON opened for writing alone gives a handle that cannot be asked
+    // whether it is a console; CONOUT$ can be opened for both.
+    if (*kind == names_console)
+        return L"CONOUT$";
+    return *kind == names_device ? wide_name : whole_path(error);
 }
 
 // The path of a source to read: always the file itself (whole_path).
@@ -296,6 +369,10 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out = out_closed ? plat_no_handle : reinterpret_cast<plat_handle>(out);
     std->err = err_closed ? plat_no_handle : reinterpret_cast<plat_handle>(err);
     std->out_error = out_closed ? ERROR_INVALID_HANDLE : 0;
+    if (!out_closed)
+        note_console(out);
+    if (!err_closed)
+        note_console(err);
 }
 
 const char* plat_error_text(int error, char* scratch, size_t size)
@@ -342,8 +419,13 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
     const wchar_t* path = list_path(name, &kind, &error);
     if (!path)
         return error;
+    DWORD access = GENERIC_WRITE;
+    DWORD disposition = CREATE_ALWAYS;
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    if (kind == names_file) {
+    if (kind == names_console) {
+        access |= GENERIC_READ;
+        disposition = OPEN_EXISTING;
+    } else if (kind == names_file) {
         // Creating over an existing hidden or system file is refused unless
         // the creation gives it the same hidden and system attributes; so
         // they are given, and the list keeps them.
@@ -353,10 +435,12 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
             attributes = old & kept;
     }
     HANDLE h = CreateFileW(
-        path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS, attributes, nullptr);
+        path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return static_cast<int>(GetLastError());
     describe(h, info);
+    if (kind == names_console)
+        note_console(h);
     *handle = reinterpret_cast<plat_handle>(h);
     return 0;
 }
@@ -379,6 +463,8 @@ int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
 
 int plat_write(plat_handle handle, const void* buffer, size_t size)
 {
+    if (console_stream* c = console_of(handle_of(handle)))
+        return write_console(c, static_cast<const unsigned char*>(buffer), size);
     const char* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
         DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -395,6 +481,15 @@ int plat_write(plat_handle handle, const void* buffer, size_t size)
 
 int plat_close(plat_handle handle)
 {
+    if (console_stream* c = console_of(handle_of(handle))) {
+        // A character the last write left unfinished is shown for what it
+        // is, a broken one.
+        int error = c->state.need ? write_units(c->handle, L"\xfffd", 1) : 0;
+        c->handle = nullptr;
+        if (!CloseHandle(handle_of(handle)))
+            error = static_cast<int>(GetLastError());
+        return error;
+    }
     return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
 }
 
@@ -524,4 +619,68 @@ void plat_dir_close(plat_dir* d)
         FindClose(static_cast<windows_listing*>(d->handle)->find);
         d->handle = nullptr;
     }
+}
+
+size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    size_t n = 0;
+    size_t i = 0;
+    while (i < size) {
+        unsigned b = bytes[i];
+        if (state->need > 0) {
+            if (b < state->low || b > state->high) {
+                // The sequence breaks off: what came of it is one broken
+                // character, and this byte starts afresh.
+                state->need = 0;
+                wide[n++] = 0xfffd;
+                continue;
+            }
+            state->code = (state->code << 6) | (b & 0x3f);
+            state->low = 0x80;
+            state->high = 0xbf;
+            ++i;
+            if (--state->need > 0)
+                continue;
+            uint32_t code = state->code;
+            if (code < 0x10000) {
+                wide[n++] = static_cast<wchar_t>(code);
+            } else {
+                wide[n++] = static_cast<wchar_t>(0xd800 + ((code - 0x10000) >> 10));
+                wide[n++] = static_cast<wchar_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
+            continue;
+        }
+        ++i;
+        if (b < 0x80) {
+            wide[n++] = static_cast<wchar_t>(b);
+            continue;
+        }
+        // The lead byte tells the length, and for some leads a narrower
+        // range of the second byte, which keeps out overlong forms,
+        // surrogates and values past U+10FFFF.
+        state->low = 0x80;
+        state->high = 0xbf;
+        if (b >= 0xc2 && b <= 0xdf) {
+            state->need = 1;
+            state->code = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            state->need = 2;
+            state->code = b & 0x0f;
+            if (b == 0xe0)
+                state->low = 0xa0;
+            if (b == 0xed)
+                state->high = 0x9f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            state->need = 3;
+            state->code = b & 0x07;
+            if (b == 0xf0)
+                state->low = 0x90;
+            if (b == 0xf4)
+                state->high = 0x8f;
+        } else {
+            wide[n++] = 0xfffd;
+        }
+    }
+    return n;
 }

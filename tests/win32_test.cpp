@@ -1,9 +1,14 @@
 // End to end on Windows only: wide names and command lines, names that have
 // no UTF-8 form, paths past the old 260-character limit, names that the
-// old DOS rules take for devices, and the attributes of the list.
+// old DOS rules take for devices, attributes of the list, and the console.
+// The pseudo console's declarations come with Windows 10 1809; the test
+// looks its functions up, and skips where they are missing.
+#define NTDDI_VERSION 0x0A000006
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <string.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +17,7 @@
 #include "e2e_cases.h"
 #include "files.h"
 #include "harness.h"
+#include "platform/platform.h"
 #include "run.h"
 
 namespace {
@@ -208,6 +214,221 @@ TEST_F(win32_test, hidden_system_list_keeps_its_attributes)
     DWORD attributes = GetFileAttributesW(wide(list).c_str());
     EXPECT_EQ(attributes & marks, marks) << std::hex << attributes;
     SetFileAttributesW(wide(list).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A console of the test's own, without a window: a pseudo console, which
+// a helper program holds while this process attaches to it. The runs write
+// to it as they would to a user's console, and its screen is read back. Its
+// code page is 437, the one of many a console, in which UTF-8 written as
+// bytes shows as other characters.
+class console_test : public win32_test {
+protected:
+    void SetUp() override
+    {
+        win32_test::SetUp();
+        HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+        create = reinterpret_cast<decltype(&CreatePseudoConsole)>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "CreatePseudoConsole")));
+        close = reinterpret_cast<decltype(&ClosePseudoConsole)>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "ClosePseudoConsole")));
+        if (!create || !close)
+            GTEST_SKIP() << "this system has no pseudo console";
+        HANDLE in_read;
+        HANDLE out_write;
+        // The screen's updates go to the output pipe, which nobody reads:
+        // it is big enough for them all.
+        ASSERT_TRUE(CreatePipe(&in_read, &input, nullptr, 0));
+        ASSERT_TRUE(CreatePipe(&output, &out_write, nullptr, 1 << 20));
+        HRESULT made = create(COORD {120, 40}, in_read, out_write, 0, &console);
+        CloseHandle(in_read);
+        CloseHandle(out_write);
+        ASSERT_EQ(made, S_OK);
+        // The helper waits for a line that never comes.
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        std::vector<char> attributes(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        ASSERT_TRUE(InitializeProcThreadAttributeList(list, 1, 0, &size));
+        ASSERT_TRUE(UpdateProcThreadAttribute(
+            list, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console, nullptr, nullptr));
+        STARTUPINFOEXW si = {};
+        si.StartupInfo.cb = sizeof si;
+        si.lpAttributeList = list;
+        wchar_t system[MAX_PATH];
+        GetSystemDirectoryW(system, MAX_PATH);
+        std::wstring helper = L"\"" + std::wstring(system) + L"\\cmd.exe\" /c set /p x=";
+        PROCESS_INFORMATION pi = {};
+        BOOL started = CreateProcessW(nullptr, &helper[0], nullptr, nullptr, FALSE,
+            EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr, &si.StartupInfo, &pi);
+        DeleteProcThreadAttributeList(list);
+        ASSERT_TRUE(started) << GetLastError();
+        for (DWORD s : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+            saved.push_back(GetStdHandle(s));
+        FreeConsole();
+        for (int tries = 0; tries < 500 && !attached; ++tries) {
+            attached = AttachConsole(pi.dwProcessId);
+            if (!attached)
+                Sleep(10);
+        }
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        restore_std();
+        ASSERT_TRUE(attached) << GetLastError();
+        ASSERT_TRUE(SetConsoleOutputCP(437));
+        SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+        screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            &sa, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+        DWORD mode;
+        ASSERT_TRUE(GetConsoleMode(screen, &mode));
+    }
+
+    void TearDown() override
+    {
+        if (screen != INVALID_HANDLE_VALUE)
+            CloseHandle(screen);
+        if (attached) {
+            FreeConsole();
+            restore_std();
+        }
+        if (console)
+            close(console);
+        for (HANDLE h : {input, output}) {
+            if (h)
+                CloseHandle(h);
+        }
+        win32_test::TearDown();
+    }
+
+    void restore_std()
+    {
+        if (saved.size() == 3) {
+            SetStdHandle(STD_INPUT_HANDLE, saved[0]);
+            SetStdHandle(STD_OUTPUT_HANDLE, saved[1]);
+            SetStdHandle(STD_ERROR_HANDLE, saved[2]);
+        }
+    }
+
+    // Runs the tool in dir with both its output streams on the console, as
+    // from a prompt, and waits a bounded time. Returns the exit status.
+    int run_on_console(const std::vector<std::string>& args)
+    {
+        std::wstring command = L"\"" + wide(tool_path()) + L"\"";
+        for (const std::string& a : args)
+            command += L" \"" + wide(a) + L"\"";
+        STARTUPINFOW si = {};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdInput = nullptr;
+        si.hStdOutput = screen;
+        si.hStdError = screen;
+        PROCESS_INFORMATION pi = {};
+        if (!CreateProcessW(
+                nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, wide(dir).c_str(), &si, &pi)) {
+            ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
+            return -1;
+        }
+        DWORD code = 0;
+        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_TIMEOUT) {
+            ADD_FAILURE() << "the run took more than 60 s";
+            TerminateProcess(pi.hProcess, 124);
+            WaitForSingleObject(pi.hProcess, INFINITE);
+        }
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        return static_cast<int>(code);
+    }
+
+    // The screen's rows as UTF-8, each without the blanks that fill it out,
+    // up to the last that holds anything.
+    std::vector<std::string> rows()
+    {
+        std::vector<std::string> out;
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(screen, &info)) {
+            ADD_FAILURE() << "GetConsoleScreenBufferInfo failed: " << GetLastError();
+            return out;
+        }
+        std::vector<wchar_t> row(static_cast<size_t>(info.dwSize.X));
+        for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+            DWORD got = 0;
+            ReadConsoleOutputCharacterW(screen, row.data(), info.dwSize.X, COORD {0, y}, &got);
+            std::wstring text(row.data(), got);
+            text.erase(text.find_last_not_of(L' ') + 1);
+            out.push_back(std::filesystem::path(text).u8string());
+        }
+        while (!out.empty() && out.back().empty())
+            out.pop_back();
+        return out;
+    }
+
+    decltype(&CreatePseudoConsole) create = nullptr;
+    decltype(&ClosePseudoConsole) close = nullptr;
+    HPCON console = nullptr;
+    HANDLE input = nullptr;   // the console's keyboard, never written
+    HANDLE output = nullptr;  // the console's updates, never read
+    HANDLE screen = INVALID_HANDLE_VALUE;
+    std::vector<HANDLE> saved;
+    bool attached = false;
+};
+
+// The rows that text (UTF-8, CR LF line ends) leaves on a console: tabs
+// taken to the next column of eight, the blanks at the ends of rows dropped.
+std::vector<std::string> screen_of(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find("\r\n", at);
+        std::wstring line = wide(text.substr(at, end - at));
+        std::wstring row;
+        for (wchar_t c : line) {
+            if (c == L'\t')
+                row.append(8 - row.size() % 8, L' ');
+            else
+                row += c;
+        }
+        row.erase(row.find_last_not_of(L' ') + 1);
+        out.push_back(std::filesystem::path(row).u8string());
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    while (!out.empty() && out.back().empty())
+        out.pop_back();
+    return out;
+}
+
+TEST_F(console_test, names_show_as_they_are)
+{
+    // Entries, messages and a list sent to the console all show the names'
+    // characters, not what their UTF-8 bytes mean in code page 437.
+    const std::string source = "\xc3\xa9t\xc3\xa9.cpp";
+    write_file(dir + "/" + source, "#include \"\xc3\xbc.h\"\n#include \"\xe2\x82\xac\xf0\x9f\x98\x80.h\"\n");
+    const std::string entry = "\xc3\xa9t\xc3\xa9.OBJ:\t\xc3\xbc.h \xe2\x82\xac\xf0\x9f\x98\x80.h \r\n";
+    const std::string shown = "*.CPP\r\n" + entry + "*.C\r\n";
+    const std::string list_name = "n\xc3\xb6/x.lst";
+    const std::string message =
+        "hdrscan: " + list_name + ": " + harness_error_text(ERROR_PATH_NOT_FOUND) + "\r\n";
+    EXPECT_EQ(run_on_console({}), 0);
+    EXPECT_EQ(run_on_console({"-o", list_name}), 1);
+    // The list goes out when it is closed, before the console's own text.
+    EXPECT_EQ(run_on_console({"-o", "CON"}), 0);
+    EXPECT_EQ(rows(), screen_of(shown + message + entry + "\r\n" + shown));
+    EXPECT_EQ(read_file(dir + "/DEPENDS.LST"), entry + "\r\n");
+}
+
+TEST_F(console_test, a_character_split_across_writes)
+{
+    // Each write ends inside a character, and the last leaves one unfinished.
+    plat_handle h;
+    plat_file_info info;
+    ASSERT_EQ(plat_create("CON", &h, &info), 0);
+    for (const char* piece : {"\xc3", "\xa9\xe2", "\x82", "\xac\r\n\xf0\x9f", "\x98\x80.\r\nend\xe2\x82"})
+        EXPECT_EQ(plat_write(h, piece, strlen(piece)), 0);
+    EXPECT_EQ(plat_close(h), 0);
+    EXPECT_EQ(rows(), screen_of("\xc3\xa9\xe2\x82\xac\r\n\xf0\x9f\x98\x80.\r\nend\xef\xbf\xbd"));
 }
 
 }  // namespace
