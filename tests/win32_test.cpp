@@ -216,6 +216,38 @@ TEST_F(win32_test, hidden_system_list_keeps_its_attributes)
     SetFileAttributesW(wide(list).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST(win32_program, version_resource)
+{
+    // What the program's properties show: the build's version, in numbers
+    // and in words, and what it is.
+    std::wstring program = wide(tool_path());
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource: " << GetLastError();
+    std::vector<char> info(size);
+    ASSERT_TRUE(GetFileVersionInfoW(program.c_str(), 0, size, info.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "." +
+        std::to_string(LOWORD(fixed->dwFileVersionMS)) + "." + std::to_string(HIWORD(fixed->dwFileVersionLS));
+    EXPECT_EQ(numbers.rfind(HDRSCAN_VERSION ".", 0), 0u) << numbers;
+    auto text = [&](const wchar_t* name) {
+        std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+        wchar_t* value = nullptr;
+        UINT n = 0;
+        if (!VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &n) || n == 0)
+            return std::string();
+        return std::filesystem::path(std::wstring(value)).u8string();
+    };
+    EXPECT_EQ(text(L"ProductName"), "hdrscan");
+    EXPECT_EQ(text(L"ProductVersion"), HDRSCAN_VERSION);
+    EXPECT_EQ(text(L"FileVersion"), HDRSCAN_VERSION);
+    EXPECT_EQ(text(L"OriginalFilename"), "hdrscan.exe");
+    EXPECT_NE(text(L"FileDescription").find("make dependencies"), std::string::npos);
+    EXPECT_EQ(text(L"LegalCopyright").rfind("Copyright ", 0), 0u) << text(L"LegalCopyright");
+}
+
 // A console of the test's own, without a window: a pseudo console, which
 // a helper program holds while this process attaches to it. The runs write
 // to it as they would to a user's console, and its screen is read back. Its
