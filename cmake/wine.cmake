@@ -14,6 +14,9 @@
 # -DCMAKE_CROSSCOMPILING_EMULATOR= (empty) runs nothing: the tests are
 # then left out, as on a machine without wine.
 if(DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    message(STATUS "hdrscan: CMAKE_CROSSCOMPILING_EMULATOR is given empty, wine is not used")
+  endif()
   return()
 endif()
 find_program(HDRSCAN_WINE64 wine64 PATHS /usr/lib/wine)

@@ -78,11 +78,14 @@ struct plat_file_info {
 
 // Opens name (zero-terminated) for reading. Returns 0 with *handle open and
 // *info filled, or 0 with info->is_directory set and *handle plat_no_handle
-// for a directory, or an error code. Opening never waits on a FIFO.
+// for a directory, or an error code. Opening never waits on a FIFO. On
+// Windows a name like a device's (nul.c, aux.c) names the file itself.
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info);
 
 // Creates name (zero-terminated), or empties an existing file of that name,
 // for writing. Returns 0 with *handle open and *info filled, or an error code.
+// On Windows a device name alone (NUL, CON) opens the device, any other name
+// the file itself, and an existing file keeps its hidden and system marks.
 int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
 
 // Reads up to size bytes into buffer. Returns 0 with *got the bytes read
@@ -150,5 +153,30 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry);
 
 // Ends the listing d early; harmless on one that is over.
 void plat_dir_close(plat_dir* d);
+
+#if defined(_WIN32)
+// ---------------------------------------------------------------------------
+// Windows consoles. Where standard output or standard error is a console
+// (GetConsoleMode succeeds on it), or the list is sent to the console device
+// CON, plat_write takes the bytes for UTF-8 and shows the characters they
+// encode, written with WriteConsoleW, so that a name looks the same
+// whatever the console's code page; anywhere else it writes them as they
+// stand.
+
+// Where the decoding of UTF-8 stands between two pieces of it; all zero
+// before the first.
+struct plat_utf8_state {
+    uint32_t code;            // the bits of the character under way
+    int need;                 // its bytes still to come; 0 between characters
+    unsigned char low, high;  // the range its next byte must fall in
+};
+
+// Decodes the size bytes at utf8 into UTF-16 at wide (room for size + 1
+// units), going on with the character a previous piece left unfinished in
+// *state, and leaves in *state one that these bytes leave unfinished. A
+// byte that can begin no character becomes U+FFFD, and so do the bytes of a
+// character that breaks off, all together. Returns the units written.
+size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide);
+#endif
 
 #endif

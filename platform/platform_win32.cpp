@@ -1,5 +1,6 @@
 // The platform layer over Win32: file handles, FindFirstFileExW, names and
-// the command line as wide text, handed to the core as UTF-8.
+// the command line as wide text, handed to the core as UTF-8, and consoles
+// written as UTF-16.
 #include "platform/platform.h"
 
 #include <string.h>
@@ -33,6 +34,74 @@ HANDLE handle_of(plat_handle handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// The streams that are consoles: standard output, standard error and a
+// list sent to the console device, each with the decoding of its UTF-8
+// under way, since a write may end inside a character.
+struct console_stream {
+    HANDLE handle;  // null for a free place
+    plat_utf8_state state;
+};
+console_stream consoles[3];
+
+// The console stream of h, or null when h writes bytes as they stand.
+console_stream* console_of(HANDLE h)
+{
+    for (console_stream& c : consoles) {
+        if (c.handle == h)
+            return &c;
+    }
+    return nullptr;
+}
+
+// Makes plat_write show what it writes to h as characters when h is a
+// console (GetConsoleMode succeeds on nothing else).
+void note_console(HANDLE h)
+{
+    DWORD mode;
+    if (!GetConsoleMode(h, &mode) || console_of(h))
+        return;
+    console_stream* free_place = console_of(nullptr);
+    if (free_place) {
+        free_place->handle = h;
+        free_place->state = plat_utf8_state {};
+    }
+}
+
+// Writes the n UTF-16 units at wide to the console h. Returns 0 or an error
+// code.
+int write_units(HANDLE h, const wchar_t* wide, size_t n)
+{
+    while (n > 0) {
+        DWORD put = 0;
+        if (!WriteConsoleW(h, wide, static_cast<DWORD>(n), &put, nullptr))
+            return static_cast<int>(GetLastError());
+        if (put == 0)
+            return ERROR_WRITE_FAULT;
+        wide += put;
+        n -= put;
+    }
+    return 0;
+}
+
+// Writes the size bytes at bytes, UTF-8, to the console c as the characters
+// they encode. Returns 0 or an error code.
+int write_console(console_stream* c, const unsigned char* bytes, size_t size)
+{
+    // Small enough for any console's single write.
+    const size_t chunk = 4096;
+    static wchar_t wide[chunk + 1];
+    while (size > 0) {
+        size_t n = size < chunk ? size : chunk;
+        size_t units = plat_utf8_to_utf16(&c->state, reinterpret_cast<const char*>(bytes), n, wide);
+        int error = write_units(c->handle, wide, units);
+        if (error)
+            return error;
+        bytes += n;
+        size -= n;
+    }
+    return 0;
+}
+
 // Writes the n wide characters at wide into out (size bytes) as UTF-8,
 // zero-terminated. With strict, a character that has no UTF-8 form makes it
 // fail; without, it becomes U+FFFD. Returns the bytes written or -1.
@@ -50,34 +119,154 @@ int to_utf8(const wchar_t* wide, int n, char* out, int size, int strict)
     return got;
 }
 
-// Turns the UTF-8 name into the wide path to hand the system: one longer
-// than the old 260-character limit is made absolute and given the "\\?\"
-// prefix, so it works whatever the system's long-path setting. Returns the
-// path, or null with *error set.
-const wchar_t* system_path(const char* name, int* error)
+// Tells whether c is a separator of a Windows path.
+int is_separator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+// Tells whether the n wide characters at a are the ASCII text b (zero-
+// terminated, in upper case), letters compared without regard to case.
+int equals_ascii(const wchar_t* a, size_t n, const char* b)
+{
+    size_t i = 0;
+    for (; i < n && b[i]; ++i) {
+        wchar_t c = a[i] >= L'a' && a[i] <= L'z' ? static_cast<wchar_t>(a[i] - 32) : a[i];
+        if (c != static_cast<unsigned char>(b[i]))
+            return 0;
+    }
+    return i == n && b[i] == 0;
+}
+
+// What a list name names.
+enum { names_file, names_device, names_console };
+
+// Tells what the wide name (zero-terminated) names: a device that a user
+// names on purpose, that is a path in the system's device namespace
+// ("\\.\") or one whose last part is a device name alone, with or without
+// a colon (NUL, AUX, PRN, COM1 to COM9, LPT1 to LPT9); the console, named
+// CON in the same way, or CONOUT$; or else a file. A device name with an
+// extension, as in nul.lst, names a file. Returns names_file,
+// names_device or names_console.
+int name_kind(const wchar_t* name)
+{
+    if (wcsncmp(name, L"\\\\.\\", 4) == 0)
+        return names_device;
+    const wchar_t* leaf = name;
+    for (const wchar_t* p = name; *p; ++p) {
+        if (is_separator(*p) || (*p == L':' && p == name + 1))
+            leaf = p + 1;
+    }
+    size_t n = wcslen(leaf);
+    if (n > 0 && leaf[n - 1] == L':')
+        --n;
+    if (equals_ascii(leaf, n, "CON") || equals_ascii(name, wcslen(name), "CONOUT$"))
+        return names_console;
+    if (equals_ascii(leaf, n, "NUL") || equals_ascii(leaf, n, "AUX") || equals_ascii(leaf, n, "PRN"))
+        return names_device;
+    int numbered = n == 4 && (equals_ascii(leaf, 3, "COM") || equals_ascii(leaf, 3, "LPT")) &&
+        leaf[3] >= L'1' && leaf[3] <= L'9';
+    return numbered ? names_device : names_file;
+}
+
+// Turns the UTF-8 name into wide_name. Returns 0 or an error code.
+int widen(const char* name)
 {
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, wide_name, wide_path_max);
-    if (n <= 0) {
-        *error = static_cast<int>(GetLastError());
-        return nullptr;
-    }
-    if (n - 1 < MAX_PATH || wcsncmp(wide_name, L"\\\\?\\", 4) == 0)
+    return n > 0 ? 0 : static_cast<int>(GetLastError());
+}
+
+// Turns the name in wide_name into the path that names the file itself:
+// "\\?\" and the full path, which the system hands to the file system as it stands.
+// A relative name is otherwise read by the old DOS rules: a last part that
+// is a device name, whatever its extension (nul.c, aux.c), opens the device,
+// a dot or blank at its end is dropped, and the whole path is held to 259
+// characters unless the machine and the program opt in to more. The part
+// before the last separator is resolved as the system resolves any path
+// (".", "..", a drive's own current folder). Returns the path, or null with
+// *error set.
+const wchar_t* whole_path(int* error)
+{
+    if (wide_name[0] == 0 || wcsncmp(wide_name, L"\\\\?\\", 4) == 0)
         return wide_name;
-    DWORD full = GetFullPathNameW(wide_name, wide_path_max - 8, full_name + 8, nullptr);
-    if (full == 0 || full >= wide_path_max - 8) {
-        *error = full == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
+    size_t leaf = 0;
+    for (size_t i = 0; wide_name[i]; ++i) {
+        if (is_separator(wide_name[i]) || (wide_name[i] == L':' && i == 1))
+            leaf = i + 1;
+    }
+    // "." and ".." are steps of the path, not names of files.
+    const wchar_t* last = wide_name + leaf;
+    if (wcscmp(last, L".") == 0 || wcscmp(last, L"..") == 0)
+        leaf = wcslen(wide_name);
+    // The folder goes to full_name + 8, so that there is room before it for
+    // the prefix, "\\?\UNC" taking the place of a server path's first
+    // backslash.
+    wchar_t* folder = full_name + 8;
+    DWORD room = wide_path_max - 8;
+    DWORD got;
+    if (leaf == 0) {
+        got = GetCurrentDirectoryW(room, folder);
+    } else {
+        wchar_t kept = wide_name[leaf];
+        wide_name[leaf] = 0;
+        got = GetFullPathNameW(wide_name, room, folder, nullptr);
+        wide_name[leaf] = kept;
+    }
+    if (got == 0 || got >= room) {
+        *error = got == 0 ? static_cast<int>(GetLastError()) : ERROR_FILENAME_EXCED_RANGE;
         return nullptr;
     }
-    const wchar_t* path = full_name + 8;
-    if (path[0] == L'\\' && path[1] == L'\\') {
+    wchar_t* path;
+    if (wcsncmp(folder, L"\\\\?\\", 4) == 0 || wcsncmp(folder, L"\\\\.\\", 4) == 0) {
+        path = folder;
+    } else if (folder[0] == L'\\' && folder[1] == L'\\') {
         // \\server\share\x becomes \\?\UNC\server\share\x.
-        memcpy(full_name, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
-        full_name[7] = L'\\';
-        memmove(full_name + 8, path + 2, (full - 1) * sizeof(wchar_t));
-        return full_name;
+        path = folder - 6;
+        memcpy(path, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+    } else {
+        path = folder - 4;
+        memcpy(path, L"\\\\?\\", 4 * sizeof(wchar_t));
     }
-    memcpy(full_name + 4, L"\\\\?\\", 4 * sizeof(wchar_t));
-    return full_name + 4;
+    size_t used = static_cast<size_t>(folder + got - full_name);
+    size_t rest = wcslen(wide_name + leaf);
+    if (rest > 0 && folder[got - 1] != L'\\') {
+        if (used >= wide_path_max) {
+            *error = ERROR_FILENAME_EXCED_RANGE;
+            return nullptr;
+        }
+        full_name[used++] = L'\\';
+    }
+    if (used + rest > wide_path_max) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return nullptr;
+    }
+    memcpy(full_name + used, wide_name + leaf, (rest + 1) * sizeof(wchar_t));
+    return path;
+}
+
+// The path to create or take away a list file under: a device the user
+// names (-o NUL) as the system reads it, the console as CONOUT$, anything
+// else as the file itself (whole_path). *kind tells which (name_kind).
+// Returns the path, or null with *error set.
+const wchar_t* list_path(const char* name, int* kind, int* error)
+{
+    *error = widen(name);
+    if (*error)
+        return nullptr;
+    *kind = name_kind(wide_name);
+    // CON opened for writing alone gives a handle that cannot be asked
+    // whether it is a console; CONOUT$ can be opened for both.
+    if (*kind == names_console)
+        return L"CONOUT$";
+    return *kind == names_device ? wide_name : whole_path(error);
+}
+
+// The path of a source to read: always the file itself (whole_path).
+// Returns the path, or null with *error set.
+const wchar_t* file_path(const char* name, int* error)
+{
+    *error = widen(name);
+    return *error ? nullptr : whole_path(error);
 }
 
 void describe(HANDLE h, plat_file_info* info)
@@ -180,6 +369,10 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out = out_closed ? plat_no_handle : reinterpret_cast<plat_handle>(out);
     std->err = err_closed ? plat_no_handle : reinterpret_cast<plat_handle>(err);
     std->out_error = out_closed ? ERROR_INVALID_HANDLE : 0;
+    if (!out_closed)
+        note_console(out);
+    if (!err_closed)
+        note_console(err);
 }
 
 const char* plat_error_text(int error, char* scratch, size_t size)
@@ -200,7 +393,7 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
     int error = 0;
-    const wchar_t* path = system_path(name, &error);
+    const wchar_t* path = file_path(name, &error);
     if (!path)
         return error;
     // Backup semantics lets a directory open too, so it can be told apart;
@@ -222,14 +415,32 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
     int error = 0;
-    const wchar_t* path = system_path(name, &error);
+    int kind = names_file;
+    const wchar_t* path = list_path(name, &kind, &error);
     if (!path)
         return error;
-    HANDLE h = CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD access = GENERIC_WRITE;
+    DWORD disposition = CREATE_ALWAYS;
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    if (kind == names_console) {
+        access |= GENERIC_READ;
+        disposition = OPEN_EXISTING;
+    } else if (kind == names_file) {
+        // Creating over an existing hidden or system file is refused unless
+        // the creation gives it the same hidden and system attributes; so
+        // they are given, and the list keeps them.
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        DWORD old = GetFileAttributesW(path);
+        if (old != INVALID_FILE_ATTRIBUTES && !(old & FILE_ATTRIBUTE_DIRECTORY) && (old & kept))
+            attributes = old & kept;
+    }
+    HANDLE h = CreateFileW(
+        path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return static_cast<int>(GetLastError());
     describe(h, info);
+    if (kind == names_console)
+        note_console(h);
     *handle = reinterpret_cast<plat_handle>(h);
     return 0;
 }
@@ -252,6 +463,8 @@ int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
 
 int plat_write(plat_handle handle, const void* buffer, size_t size)
 {
+    if (console_stream* c = console_of(handle_of(handle)))
+        return write_console(c, static_cast<const unsigned char*>(buffer), size);
     const char* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
         DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
@@ -268,6 +481,15 @@ int plat_write(plat_handle handle, const void* buffer, size_t size)
 
 int plat_close(plat_handle handle)
 {
+    if (console_stream* c = console_of(handle_of(handle))) {
+        // A character the last write left unfinished is shown for what it
+        // is, a broken one.
+        int error = c->state.need ? write_units(c->handle, L"\xfffd", 1) : 0;
+        c->handle = nullptr;
+        if (!CloseHandle(handle_of(handle)))
+            error = static_cast<int>(GetLastError());
+        return error;
+    }
     return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
 }
 
@@ -281,13 +503,14 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
         if (info->is_regular && SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN) &&
             SetEndOfFile(handle_of(handle)))
             fate = plat_emptied;
-        CloseHandle(handle_of(handle));
+        plat_close(handle);
     }
     if (!info->is_regular)
         return fate;
     int error = 0;
-    const wchar_t* path = system_path(name, &error);
-    if (!path)
+    int kind = names_file;
+    const wchar_t* path = list_path(name, &kind, &error);
+    if (!path || kind != names_file)
         return fate;
     // The name itself, never what a link leads to, and only while it still
     // names the file that was written.
@@ -396,4 +619,68 @@ void plat_dir_close(plat_dir* d)
         FindClose(static_cast<windows_listing*>(d->handle)->find);
         d->handle = nullptr;
     }
+}
+
+size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    size_t n = 0;
+    size_t i = 0;
+    while (i < size) {
+        unsigned b = bytes[i];
+        if (state->need > 0) {
+            if (b < state->low || b > state->high) {
+                // The sequence breaks off: what came of it is one broken
+                // character, and this byte starts afresh.
+                state->need = 0;
+                wide[n++] = 0xfffd;
+                continue;
+            }
+            state->code = (state->code << 6) | (b & 0x3f);
+            state->low = 0x80;
+            state->high = 0xbf;
+            ++i;
+            if (--state->need > 0)
+                continue;
+            uint32_t code = state->code;
+            if (code < 0x10000) {
+                wide[n++] = static_cast<wchar_t>(code);
+            } else {
+                wide[n++] = static_cast<wchar_t>(0xd800 + ((code - 0x10000) >> 10));
+                wide[n++] = static_cast<wchar_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
+            continue;
+        }
+        ++i;
+        if (b < 0x80) {
+            wide[n++] = static_cast<wchar_t>(b);
+            continue;
+        }
+        // The lead byte tells the length, and for some leads a narrower
+        // range of the second byte, which keeps out overlong forms,
+        // surrogates and values past U+10FFFF.
+        state->low = 0x80;
+        state->high = 0xbf;
+        if (b >= 0xc2 && b <= 0xdf) {
+            state->need = 1;
+            state->code = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            state->need = 2;
+            state->code = b & 0x0f;
+            if (b == 0xe0)
+                state->low = 0xa0;
+            if (b == 0xed)
+                state->high = 0x9f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            state->need = 3;
+            state->code = b & 0x07;
+            if (b == 0xf0)
+                state->low = 0x90;
+            if (b == 0xf4)
+                state->high = 0x8f;
+        } else {
+            wide[n++] = 0xfffd;
+        }
+    }
+    return n;
 }

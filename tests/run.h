@@ -26,6 +26,9 @@ struct run_options {
     // Standard error closed, as "hdrscan 2>&-" leaves it (run_result.err
     // is then empty).
     bool stderr_closed = false;
+    // Seconds the run may take before it is ended and the test fails (0:
+    // no bound), so that a run that hangs fails rather than blocks.
+    unsigned time_limit = 0;
 };
 
 struct run_result {

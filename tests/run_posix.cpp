@@ -68,6 +68,9 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(123);
         }
+        // A pending alarm stays across exec and ends a run that hangs.
+        if (how.time_limit)
+            alarm(how.time_limit);
         int in_fd = open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);
         close(in_fd);
@@ -86,6 +89,8 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
         result.status = WEXITSTATUS(wstatus);
     else if (WIFSIGNALED(wstatus))
         result.status = 128 + WTERMSIG(wstatus);
+    if (how.time_limit && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGALRM)
+        ADD_FAILURE() << "the run took more than " << how.time_limit << " s";
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     remove_tree(capture_dir);

@@ -77,7 +77,12 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     line.push_back(0);
     if (CreateProcessW(
             nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, wide(dir).c_str(), &si, &pi)) {
-        WaitForSingleObject(pi.hProcess, INFINITE);
+        DWORD bound = how.time_limit ? how.time_limit * 1000 : INFINITE;
+        if (WaitForSingleObject(pi.hProcess, bound) == WAIT_TIMEOUT) {
+            ADD_FAILURE() << "the run took more than " << how.time_limit << " s";
+            TerminateProcess(pi.hProcess, 124);
+            WaitForSingleObject(pi.hProcess, INFINITE);
+        }
         DWORD code = 0;
         GetExitCodeProcess(pi.hProcess, &code);
         result.status = static_cast<int>(code);

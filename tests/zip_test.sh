@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Packs a build with cpack -G ZIP and checks that the zip holds each name
 # given (at its top, or in its one top folder); a name ending in .TXT must
-# have DOS line ends.
+# have DOS line ends, and a Windows program (.exe) must be stripped.
 #   zip_test.sh BUILD_DIR NAME...
 set -euo pipefail
 build=$1
@@ -26,5 +26,11 @@ for want in sys.argv[2:]:
         text = z.read(found[0])
         if b"\n" not in text or text.count(b"\r\n") != text.count(b"\n"):
             sys.exit("%s has lines that do not end in CR LF" % want)
+    if want.endswith(".exe"):
+        # The PE file's COFF header counts the symbols that strip removes.
+        exe = z.read(found[0])
+        pe = int.from_bytes(exe[0x3C:0x40], "little")
+        if exe[pe:pe + 4] != b"PE\0\0" or int.from_bytes(exe[pe + 16:pe + 20], "little") != 0:
+            sys.exit("%s is not a stripped Windows program" % want)
 PY
 echo "zip_test: ok ($(basename "$zip"))"
