@@ -20,11 +20,26 @@ set(HDRSCAN_TESTS OFF)
 set(HDRSCAN_COM_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
 set(CMAKE_CXX_LINK_EXECUTABLE
   "ld -m elf_i386 -T ${HDRSCAN_COM_SCRIPT} --oformat elf32-i386 --no-warn-rwx-segments --gc-sections -Map <TARGET>.map -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
-set_target_properties(hdrscan PROPERTIES SUFFIX .elf LINK_DEPENDS ${HDRSCAN_COM_SCRIPT})
-add_custom_command(TARGET hdrscan POST_BUILD
-  COMMAND objcopy -O binary -j .text -j .rodata -j .data $<TARGET_FILE:hdrscan> ${PROJECT_BINARY_DIR}/hdrscan.com
-  COMMAND size -A $<TARGET_FILE:hdrscan>
-  VERBATIM)
+# Makes name.com the bare image of the program target.
+function(hdrscan_dos_com target name)
+  set_target_properties(${target} PROPERTIES SUFFIX .elf LINK_DEPENDS ${HDRSCAN_COM_SCRIPT})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND objcopy -O binary -j .text -j .rodata -j .data $<TARGET_FILE:${target}> ${PROJECT_BINARY_DIR}/${name}.com
+    VERBATIM)
+endfunction()
+hdrscan_dos_com(hdrscan hdrscan)
+add_custom_command(TARGET hdrscan POST_BUILD COMMAND size -A $<TARGET_FILE:hdrscan> VERBATIM)
+
+# The benchmark's floor program and clock (bench/dos_bench.py), over the
+# same platform layer and start-up code.
+foreach(tool floor ticks)
+  add_executable(hdrscan_dos_${tool} ${PROJECT_SOURCE_DIR}/bench/dos_${tool}.cpp)
+  target_link_libraries(hdrscan_dos_${tool} PRIVATE hdrscan_core)
+  target_compile_definitions(hdrscan_dos_${tool} PRIVATE HDRSCAN_DOS)
+  target_include_directories(hdrscan_dos_${tool} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)
+  target_compile_options(hdrscan_dos_${tool} PRIVATE -fno-builtin -fno-tree-loop-distribute-patterns)
+  hdrscan_dos_com(hdrscan_dos_${tool} ${tool})
+endforeach()
 
 # For DOS users: the program and a short text with DOS line ends, both
 # under 8.3 names at the top of the zip.
