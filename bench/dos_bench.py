@@ -34,6 +34,7 @@ TOP = os.path.dirname(HERE)
 PIT_HZ = 1193182
 
 CASES = [
+    # Name, how gen_corpus.py makes it, what it is, the target at 50,000.
     ("TREE", ["dostree", 200, 5120], "200 sources, 5 MiB", 2.0),
     ("LARGE", ["doslarge", 1, 4], "1 + 4 MiB sources", 2.0),
 ]
@@ -126,8 +127,9 @@ def main():
         for folder, _, label, target in CASES:
             mine, floor = times[folder]
             a, b = statistics.median(mine), statistics.median(floor)
-            print("cycles %6d  %-20s hdrscan %8.3f s   floor %8.3f s   ratio %5.2f   (target <= %g at 50,000)"
-                  % (cycles, label, a, b, a / b, target), flush=True)
+            note = "   (target <= %g)" % target if cycles == 50000 else ""
+            print("cycles %6d  %-20s hdrscan %8.3f s   floor %8.3f s   ratio %5.2f%s"
+                  % (cycles, label, a, b, a / b, note), flush=True)
     if not args.keep and not args.work:
         shutil.rmtree(work)
 
