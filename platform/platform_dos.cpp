@@ -21,7 +21,7 @@
 // the image; main's exit status becomes the process's (function 4Ch).
 asm(R"(
         .pushsection .text.start,"ax",@progbits
-        .globl _start, dos_start_386, dos_refuse, dos_critical_error
+        .globl _start, dos_start_386, dos_critical_error
         .code16
 _start:
         cld
@@ -72,11 +72,11 @@ dos_start_386:
 .Lneeds_386:
         movw $.Lcpu_text, %dx
         movw $.Lcpu_text_end - .Lcpu_text, %cx
-        jmp dos_refuse
+        jmp .Lrefuse
 .Lneeds_memory:
         movw $.Lmemory_text, %dx
         movw $.Lmemory_text_end - .Lmemory_text, %cx
-dos_refuse:
+.Lrefuse:
         movw $2, %bx
         movb $0x40, %ah
         int $0x21

@@ -102,7 +102,7 @@ size_t next_mark_sse2(const unsigned char* b, size_t from)
 }
 #endif
 
-#if !defined(HDRSCAN_SSE2)
+#if defined(HDRSCAN_PLAIN)
 // The word at p, which must be aligned to a word. __builtin_memcpy stays a
 // load where the build is freestanding (DOS) and memcpy a call.
 HDRSCAN_ALWAYS_INLINE kernel_word load_word(const unsigned char* p)

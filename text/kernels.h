@@ -20,9 +20,10 @@
 #endif
 #endif
 
+// Where no vector form is taken, the plain form tests a machine word at a
+// time: the 386's 32-bit registers on DOS, 64-bit words elsewhere.
 #if !defined(HDRSCAN_SSE2)
-// The plain form tests a machine word at a time: the 386's 32-bit
-// registers on DOS, 64-bit words elsewhere.
+#define HDRSCAN_PLAIN 1
 #if defined(HDRSCAN_DOS)
 typedef uint32_t kernel_word;
 #else
