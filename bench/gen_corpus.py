@@ -13,6 +13,12 @@
   gen_corpus.py allinc DIR MIB      one source whose every line is an include
   gen_corpus.py hashes DIR MIB      one source of long lines with a '#' about
                                     every 84 bytes and no include
+  gen_corpus.py dostree DIR COUNT KIB
+                                    a DOS-era tree: COUNT sources of KIB
+                                    kibibytes in all, 8.3 upper-case names,
+                                    CR LF, some ending in Ctrl-Z, and headers
+  gen_corpus.py doslarge DIR MIB... one DOS-era source of MIB mebibytes for
+                                    each number
 
 The sources look like real C and C++: mostly code lines, some quoted and
 angle includes, comments, an occasional long line; every other source ends
@@ -169,6 +175,31 @@ def hashes(out, mib):
     repeat_to(os.path.join(out, "BIG.C"), ("\n".join(lines) + "\n").encode(), mib)
 
 
+def dostree(out, count, kib):
+    """Mostly .C sources, some .CPP, of uneven sizes below 64 KiB (what a DOS
+    editor holds), with the headers they include beside them."""
+    rng = random.Random(8)
+    weights = [rng.uniform(0.2, 1.8) for _ in range(count)]
+    scale = kib * 1024 / sum(weights)
+    for i, w in enumerate(weights):
+        name = "%s%03d.%s" % (rng.choice(WORDS)[:5].upper(), i, "CPP" if i % 4 == 0 else "C")
+        lines = source_text(rng, min(int(w * scale), 60 * 1024))
+        text = ("\r\n".join(lines) + "\r\n").encode()
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(text + (b"\x1a" if i % 3 == 0 else b""))
+    for word in WORDS:
+        with open(os.path.join(out, word[:8].upper() + ".H"), "wb") as f:
+            f.write(b"/* %s */\r\nextern int %s;\r\n" % (word.encode(), word.encode()))
+
+
+def doslarge(out, sizes):
+    rng = random.Random(9)
+    for i, mib in enumerate(sizes):
+        lines = source_text(rng, mib << 20)
+        with open(os.path.join(out, "LARGE%d.C" % (i + 1)), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode())
+
+
 def main():
     mode, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -188,6 +219,10 @@ def main():
         allinc(out, int(sys.argv[3]))
     elif mode == "hashes":
         hashes(out, int(sys.argv[3]))
+    elif mode == "dostree":
+        dostree(out, int(sys.argv[3]), int(sys.argv[4]))
+    elif mode == "doslarge":
+        doslarge(out, [int(a) for a in sys.argv[3:]])
     else:
         sys.exit("unknown mode " + mode)
 

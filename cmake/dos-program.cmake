@@ -7,10 +7,11 @@
 # The core sees HDRSCAN_DOS, takes the memory and string functions of
 # platform/freestanding_dos.cpp through its own <string.h>, and must never
 # have the compiler turn a loop into a call to one of them.
+# -fstack-usage gives each function's frame for the size figures.
 foreach(target hdrscan_common hdrscan_core hdrscan)
   target_compile_definitions(${target} PRIVATE HDRSCAN_DOS)
   target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)
-  target_compile_options(${target} PRIVATE -fno-builtin -fno-tree-loop-distribute-patterns)
+  target_compile_options(${target} PRIVATE -fno-builtin -fno-tree-loop-distribute-patterns -fstack-usage)
 endforeach()
 # There is nothing to run the tests on.
 set(HDRSCAN_TESTS OFF)
@@ -20,20 +21,65 @@ set(HDRSCAN_TESTS OFF)
 set(HDRSCAN_COM_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/dos-com.ld)
 set(CMAKE_CXX_LINK_EXECUTABLE
   "ld -m elf_i386 -T ${HDRSCAN_COM_SCRIPT} --oformat elf32-i386 --no-warn-rwx-segments --gc-sections -Map <TARGET>.map -o <TARGET> <OBJECTS> <LINK_LIBRARIES>")
-set_target_properties(hdrscan PROPERTIES SUFFIX .elf LINK_DEPENDS ${HDRSCAN_COM_SCRIPT})
-add_custom_command(TARGET hdrscan POST_BUILD
-  COMMAND objcopy -O binary -j .text -j .rodata -j .data $<TARGET_FILE:hdrscan> ${PROJECT_BINARY_DIR}/hdrscan.com
-  COMMAND size -A $<TARGET_FILE:hdrscan>
-  VERBATIM)
+# Makes name.com the bare image of the program target.
+function(hdrscan_dos_com target name)
+  set_target_properties(${target} PROPERTIES SUFFIX .elf LINK_DEPENDS ${HDRSCAN_COM_SCRIPT})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND objcopy -O binary -j .text -j .rodata -j .data $<TARGET_FILE:${target}> ${PROJECT_BINARY_DIR}/${name}.com
+    VERBATIM)
+endfunction()
+hdrscan_dos_com(hdrscan hdrscan)
+add_custom_command(TARGET hdrscan POST_BUILD COMMAND size -A $<TARGET_FILE:hdrscan> VERBATIM)
 
-# For DOS users: the program and a short text with DOS line ends, both
-# under 8.3 names at the top of the zip.
+# The size figures of doc/dos.md come from the build:
+#   cmake --build build-dos --target dos_sizes
+# writes them there; the test suite checks that they are still the build's.
+set(HDRSCAN_SIZE_FACTS ${PROJECT_BINARY_DIR}/dos-sizes-facts.cmake)
+set(su_dirs "")
+foreach(target hdrscan_common hdrscan_core hdrscan)
+  list(APPEND su_dirs ${PROJECT_BINARY_DIR}/CMakeFiles/${target}.dir)
+endforeach()
+file(WRITE ${HDRSCAN_SIZE_FACTS}
+  "set(ELF ${PROJECT_BINARY_DIR}/hdrscan.elf)\n"
+  "set(COM ${PROJECT_BINARY_DIR}/hdrscan.com)\n"
+  "set(SU_DIRS \"${su_dirs}\")\n"
+  "set(COMPILER \"g++ ${CMAKE_CXX_COMPILER_VERSION}\")\n")
+add_custom_target(dos_sizes
+  COMMAND ${CMAKE_COMMAND} -DFACTS=${HDRSCAN_SIZE_FACTS} -DDOC=${PROJECT_SOURCE_DIR}/doc/dos.md -DMODE=write
+    -P ${PROJECT_SOURCE_DIR}/cmake/dos-sizes.cmake
+  VERBATIM)
+add_dependencies(dos_sizes hdrscan)
+
+# The benchmark's floor program and clock (bench/dos_bench.py), over the
+# same platform layer and start-up code.
+foreach(tool floor ticks)
+  add_executable(hdrscan_dos_${tool} ${PROJECT_SOURCE_DIR}/bench/dos_${tool}.cpp)
+  target_link_libraries(hdrscan_dos_${tool} PRIVATE hdrscan_core)
+  target_compile_definitions(hdrscan_dos_${tool} PRIVATE HDRSCAN_DOS)
+  target_include_directories(hdrscan_dos_${tool} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)
+  target_compile_options(hdrscan_dos_${tool} PRIVATE -fno-builtin -fno-tree-loop-distribute-patterns)
+  hdrscan_dos_com(hdrscan_dos_${tool} ${tool})
+endforeach()
+
+# For DOS users: the program, a short text and the licence, all with 8.3
+# names and the texts with DOS line ends, at the top of a zip whose own
+# name is 8.3 too: HDRSCN01.ZIP for version 0.1.
+function(hdrscan_dos_text from to)
+  file(READ ${from} text)
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${PROJECT_BINARY_DIR}/${to} "${text}")
+  install(FILES ${PROJECT_BINARY_DIR}/${to} DESTINATION .)
+endfunction()
 configure_file(${PROJECT_SOURCE_DIR}/doc/hdrscan-dos.txt ${PROJECT_BINARY_DIR}/hdrscan-dos.lf @ONLY)
-file(READ ${PROJECT_BINARY_DIR}/hdrscan-dos.lf HDRSCAN_DOS_TEXT)
-string(REPLACE "\n" "\r\n" HDRSCAN_DOS_TEXT "${HDRSCAN_DOS_TEXT}")
-file(WRITE ${PROJECT_BINARY_DIR}/HDRSCAN.TXT "${HDRSCAN_DOS_TEXT}")
+hdrscan_dos_text(${PROJECT_BINARY_DIR}/hdrscan-dos.lf HDRSCAN.TXT)
+hdrscan_dos_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(FILES ${PROJECT_BINARY_DIR}/hdrscan.com DESTINATION . RENAME HDRSCAN.COM)
-install(FILES ${PROJECT_BINARY_DIR}/HDRSCAN.TXT DESTINATION .)
+string(REPLACE "." "" HDRSCAN_VERSION_DIGITS ${PROJECT_VERSION})
+string(LENGTH ${HDRSCAN_VERSION_DIGITS} digits)
+math(EXPR letters "8 - ${digits}")
+string(SUBSTRING HDRSCN 0 ${letters} HDRSCAN_ZIP_NAME)
+set(CPACK_PACKAGE_FILE_NAME ${HDRSCAN_ZIP_NAME}${HDRSCAN_VERSION_DIGITS})
 set(CPACK_GENERATOR ZIP)
-set(CPACK_SYSTEM_NAME dos)
+set(CPACK_ARCHIVE_FILE_EXTENSION ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)

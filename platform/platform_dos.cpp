@@ -7,15 +7,51 @@
 
 #include <string.h>
 
-// The entry: DOS starts a .COM program at offset 0x100 with the stack at
-// the top of the segment. The code the compiler makes for -m16 addresses
-// through ESP, so its upper half is cleared; .bss is zeroed since DOS loads
-// only the image; main's exit status becomes the process's (function 4Ch).
+// The entry: DOS starts a .COM program at offset 0x100 with CS = DS = ES =
+// SS and the stack at the top of the segment. Before anything else, in
+// code that an 8086 runs, the start-up makes sure of what the rest needs:
+// a 386 or later, and the whole 64 KiB segment. FLAGS bits 12 to 15 stay
+// set on an 8086 or 80186 whatever POPF gives them, and stay clear on a
+// 286 in real mode; on a 386 or later bits 12 to 14 take what POPF gives
+// (a virtual 8086 monitor may keep the I/O privilege bits, 12 and 13, but
+// not the nested task bit, 14). The word at offset 2 of the program
+// segment prefix is the segment just past the memory DOS gave the program.
+// Then the code the compiler makes for -m16, which addresses through ESP,
+// gets the upper half of ESP cleared; .bss is zeroed since DOS loads only
+// the image; main's exit status becomes the process's (function 4Ch).
 asm(R"(
         .pushsection .text.start,"ax",@progbits
-        .globl _start
+        .globl _start, dos_start_386, dos_critical_error
         .code16
 _start:
+        cld
+        pushf
+        popw %bx
+        movw %bx, %ax
+        andw $0x0fff, %ax
+        pushw %ax
+        popf
+        pushf
+        popw %ax
+        andw $0xf000, %ax
+        cmpw $0xf000, %ax
+        je .Lneeds_386
+        movw %bx, %ax
+        orw $0xf000, %ax
+        pushw %ax
+        popf
+        pushf
+        popw %ax
+        pushw %bx
+        popf
+        testw $0xf000, %ax
+        jz .Lneeds_386
+        movw 2, %ax
+        movw %cs, %bx
+        subw %bx, %ax
+        cmpw $0x1000, %ax
+        jb .Lneeds_memory
+dos_start_386:
         cli
         movw %cs, %ax
         movw %ax, %ds
@@ -23,7 +59,6 @@ _start:
         movw %ax, %ss
         movzwl %sp, %esp
         sti
-        cld
         movw $__bss_start, %di
         movw $__bss_end, %cx
         subw %di, %cx
@@ -34,13 +69,52 @@ _start:
         calll main
         movb $0x4c, %ah
         int $0x21
+.Lneeds_386:
+        movw $.Lcpu_text, %dx
+        movw $.Lcpu_text_end - .Lcpu_text, %cx
+        jmp .Lrefuse
+.Lneeds_memory:
+        movw $.Lmemory_text, %dx
+        movw $.Lmemory_text_end - .Lmemory_text, %cx
+.Lrefuse:
+        movw $2, %bx
+        movb $0x40, %ah
+        int $0x21
+        movw $0x4c01, %ax
+        int $0x21
+.Lcpu_text:
+        .ascii "hdrscan: needs a 386 or later\r\n"
+.Lcpu_text_end:
+.Lmemory_text:
+        .ascii "hdrscan: needs 64 KiB of memory\r\n"
+.Lmemory_text_end:
+
+# The critical error handler (INT 24h), which DOS calls on a drive that is
+# not ready, a write-protected disk and the like: it answers Fail (3), so
+# the call in progress fails with error 83 and the run reports it, in place
+# of DOS's Abort, Retry, Fail prompt. The error code DOS gives in DI is kept
+# for the report. DOS puts the previous handler back when the program ends.
+dos_critical_error:
+        movw %di, %cs:dos_critical_code
+        movb $3, %al
+        iret
         .code16gcc
         .popsection
 )");
 
+// The start-up's critical error handler, as bytes of code whose address
+// goes to DOS, and the error code it kept from the last critical error
+// (dos_no_critical_error when none came since the last call).
+extern "C" const unsigned char dos_critical_error[];
+extern "C" {
+volatile unsigned short dos_critical_code;
+}
+
 namespace {
 
 typedef unsigned short u16;
+
+const u16 dos_no_critical_error = 0xffff;
 
 // DOS's find data area, which Find First fills and Find Next continues
 // from: 21 bytes of search state, then the entry's attribute, time, date,
@@ -64,6 +138,10 @@ enum {
     error_no_more_files = 18,
     // What a write that stops short means: the disk is full.
     error_disk_full = 39,
+    // A call whose critical error the handler answered with Fail.
+    error_failed_critical = 83,
+    // The error codes from 19 on stand for the critical errors from 0 on.
+    error_first_critical = 19,
 };
 
 // One listing at a time, as DOS itself allows. Find First gives the first
@@ -80,16 +158,23 @@ char argument_text[128];
 char* argument_vector[64];
 
 // Calls INT 21h with ax, bx, cx and dx; returns the carry flag (1 on
-// failure) and the resulting ax in *result and cx in *cx_out.
+// failure) and the resulting ax in *result and cx in *cx_out. A failure
+// after a critical error that the handler failed gives the critical
+// error's own code (a drive not ready, a write-protected disk) in place
+// of 83, which tells only that it failed.
 int int21(u16 ax, u16 bx, u16 cx, const void* dx, u16* result, u16* cx_out)
 {
     u16 out_ax;
     u16 out_cx;
     bool carry;
+    dos_critical_code = dos_no_critical_error;
     asm volatile("int $0x21"
                  : "=a"(out_ax), "=c"(out_cx), "=@ccc"(carry)
                  : "a"(ax), "b"(bx), "c"(cx), "d"(dx)
                  : "memory");
+    u16 critical = dos_critical_code;
+    if (carry && out_ax == error_failed_critical && critical != dos_no_critical_error)
+        out_ax = static_cast<u16>(error_first_critical + (critical & 0xff));
     *result = out_ax;
     if (cx_out)
         *cx_out = out_cx;
@@ -175,6 +260,10 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     argument_vector[count] = nullptr;
     *argc = count;
     *argv = argument_vector;
+    // A drive that is not ready or a write-protected disk becomes a failed
+    // call, which the run reports, rather than a prompt.
+    u16 ignored;
+    int21(0x2524, 0, 0, dos_critical_error, &ignored, nullptr);
     std->out = 1;
     std->err = 2;
     std->out_error = 0;
@@ -197,12 +286,23 @@ const char* plat_error_text(int error, char* scratch, size_t size)
         {15, "Invalid drive"},
         {18, "No more files"},
         {19, "Disk write-protected"},
+        {20, "Unknown unit"},
         {21, "Drive not ready"},
+        {22, "Unknown command"},
+        {23, "Data error (CRC)"},
+        {24, "Bad request structure length"},
+        {25, "Seek error"},
+        {26, "Unknown media type"},
+        {27, "Sector not found"},
+        {28, "Printer out of paper"},
         {29, "Write fault"},
         {30, "Read fault"},
         {31, "General failure"},
         {32, "Sharing violation"},
+        {33, "Lock violation"},
+        {34, "Invalid disk change"},
         {39, "Insufficient disk space"},
+        {83, "Fail on INT 24"},
     };
     (void)scratch;
     (void)size;
@@ -368,6 +468,18 @@ int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 int plat_entry_kind(plat_dir* d, plat_entry* entry)
 {
     (void)d;
+    // A file named like a device (NUL.C, CON.C, COM1.C, as a folder shared
+    // with another system may hold them) opens the device, whatever the
+    // extension: reading NUL never ends and CON waits for the keyboard.
+    // The listing cannot tell, so the name is opened and asked.
+    if (entry->kind == plat_kind_file) {
+        u16 handle;
+        if (!int21(0x3d00, 0, 0, entry->name, &handle, nullptr)) {
+            if (is_device(handle))
+                entry->kind = plat_kind_other;
+            int21(0x3e00, handle, 0, nullptr, &handle, nullptr);
+        }
+    }
     return entry->kind;
 }
 

@@ -25,6 +25,7 @@ struct dos_run {
     int status = -1;                 // ERRORLEVEL, read back
     std::vector<std::string> order;  // DIR /B of the folder after the run
     char drive = 'C';                // C, the host folder, or a mounted image's letter
+    std::string launcher = "";       // a command that starts the program, with a blank after it
 };
 
 // A FAT image that DOSBox mounts under a drive letter.
@@ -36,9 +37,9 @@ struct dos_image {
 
 // A batch line for args: blanks kept by quotes, '%' doubled so the batch
 // language passes it on.
-std::string command_line(const std::vector<std::string>& args)
+std::string command_line(const std::string& launcher, const std::vector<std::string>& args)
 {
-    std::string line = "C:\\HDRSCAN.COM";
+    std::string line = launcher + "C:\\HDRSCAN.COM";
     for (const std::string& a : args) {
         std::string word;
         for (char c : a) {
@@ -75,9 +76,10 @@ std::vector<std::string> split_lines(const std::string& text)
 }
 
 // Runs every run in one DOSBox start with drive C on root and the images
-// mounted.
-void run_in_dosbox(
-    const std::string& root, std::vector<dos_run>* runs, const std::vector<dos_image>& images = {})
+// mounted, failing the calling test when DOSBox does not end within
+// seconds.
+void run_in_dosbox(const std::string& root, std::vector<dos_run>* runs,
+    const std::vector<dos_image>& images = {}, int seconds = 300)
 {
     write_file(root + "/HDRSCAN.COM", read_file(HDRSCAN_COM));
     std::vector<std::string> rc = {"@ECHO OFF", "SET RC=0"};
@@ -92,7 +94,7 @@ void run_in_dosbox(
         std::string n = std::to_string(i);
         batch.push_back(std::string(1, r.drive) + ":");
         batch.push_back("CD \\" + r.folder);
-        batch.push_back(command_line(r.args) + " > C:\\OUT\\O" + n + ".TXT");
+        batch.push_back(command_line(r.launcher, r.args) + " > C:\\OUT\\O" + n + ".TXT");
         batch.push_back("CALL C:\\RC.BAT C:\\OUT\\R" + n + ".TXT");
         batch.push_back("DIR /B > C:\\OUT\\D" + n + ".TXT");
         batch.push_back("C:");
@@ -103,9 +105,9 @@ void run_in_dosbox(
     write_file(root + "/DOSBOX.CNF",
         "[sdl]\nfullscreen=false\nautolock=false\nwaitonerror=false\n[cpu]\ncore=dynamic\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[dos]\nkeyboardlayout=none\n");
-    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 300 " +
-        std::string(HDRSCAN_DOSBOX) + " -noconsole -conf '" + root + "/DOSBOX.CNF' -c 'mount c \"" + root +
-        "\"'";
+    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " + std::to_string(seconds) +
+        " " + std::string(HDRSCAN_DOSBOX) + " -noconsole -conf '" + root + "/DOSBOX.CNF' -c 'mount c \"" +
+        root + "\"'";
     for (const dos_image& image : images)
         command +=
             " -c 'imgmount " + std::string(1, image.drive) + " \"" + image.path + "\" -t " + image.type + "'";
@@ -149,17 +151,47 @@ protected:
     std::string root;
 };
 
-TEST_F(dos_test, table_of_runs_and_dos_cases)
+// The table's cases as runs on drive, each in a folder of its own made
+// under dir.
+std::vector<dos_run> table_runs(const std::vector<e2e_case>& cases, const std::string& dir, char drive)
 {
-    std::vector<e2e_case> cases = e2e_cases(true);
     std::vector<dos_run> runs;
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string folder = "C" + std::to_string(i);
-        std::string dir = root + "/" + folder;
-        make_dir(dir);
-        put_files(dir, cases[i].put);
-        runs.push_back({folder, cases[i].args, "", -1, {}});
+        make_dir(dir + "/" + folder);
+        put_files(dir + "/" + folder, cases[i].put);
+        runs.push_back({folder, cases[i].args, "", -1, {}, drive});
     }
+    return runs;
+}
+
+// Holds each run of the table to its case; list_of gives the bytes of the
+// list file a run left in its folder.
+template<typename list_reader>
+void check_table(const std::vector<e2e_case>& cases, const std::vector<dos_run>& runs, list_reader list_of)
+{
+    for (size_t i = 0; i < cases.size(); ++i) {
+        e2e_case c = as_on_dos(cases[i]);
+        const dos_run& r = runs[i];
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(r.status, 0);
+        if (!c.usage.empty()) {
+            EXPECT_EQ(r.out, c.usage);
+            EXPECT_EQ(std::count(r.order.begin(), r.order.end(), "DEPENDS.LST"), 0);
+            continue;
+        }
+        std::string console;
+        std::string list;
+        expected_output(c, r.order, &console, &list);
+        EXPECT_EQ(r.out, console);
+        EXPECT_EQ(list_of(r, c.list_name), list);
+    }
+}
+
+TEST_F(dos_test, table_of_runs_and_dos_cases)
+{
+    std::vector<e2e_case> cases = e2e_cases(true);
+    std::vector<dos_run> runs = table_runs(cases, root, 'C');
     // A list file that cannot be created, and a long name that DOS shows
     // in 8.3 form.
     make_dir(root + "/NOLIST");
@@ -171,29 +203,49 @@ TEST_F(dos_test, table_of_runs_and_dos_cases)
 
     run_in_dosbox(root, &runs);
 
-    for (size_t i = 0; i < cases.size(); ++i) {
-        e2e_case c = as_on_dos(cases[i]);
-        const dos_run& r = runs[i];
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(r.status, 0);
-        std::string dir = root + "/" + r.folder;
-        if (!c.usage.empty()) {
-            EXPECT_EQ(r.out, c.usage);
-            EXPECT_FALSE(path_exists(host_name(dir, "DEPENDS.LST")));
-            continue;
-        }
-        std::string console;
-        std::string list;
-        expected_output(c, r.order, &console, &list);
-        EXPECT_EQ(r.out, console);
-        EXPECT_EQ(read_file(host_name(dir, c.list_name)), list);
-    }
+    check_table(cases, runs, [this](const dos_run& r, const std::string& name) {
+        return read_file(host_name(root + "/" + r.folder, name));
+    });
     const dos_run& nolist = runs[cases.size()];
     EXPECT_EQ(nolist.status, 1);
     EXPECT_EQ(nolist.out, "");
     const dos_run& long_name = runs[cases.size() + 1];
     EXPECT_EQ(long_name.status, 0);
     EXPECT_EQ(long_name.out, "*.CPP\r\nLONGFI~1.OBJ:\tlong.h \r\n*.C\r\n");
+}
+
+TEST_F(dos_test, devices_are_not_sources)
+{
+    // A folder shared with another system may hold files named like DOS's
+    // devices; opening one opens the device, whatever the extension. NUL
+    // gives bytes on every read and CON waits for the keyboard, so without
+    // the device test the run would never end: the time bound tells.
+    make_dir(root + "/DEV");
+    for (const char* device : {"NUL", "CON", "AUX", "COM1", "LPT1"})
+        write_file(root + "/DEV/" + device + ".C", std::string("#include \"") + device + ".h\"\r\n");
+    write_file(root + "/DEV/A.C", "#include \"a.h\"\r\n");
+    write_file(root + "/DEV/B.CPP", "#include \"b.h\"\r\n");
+    std::vector<dos_run> runs = {{"DEV", {}, "", -1, {}}};
+    run_in_dosbox(root, &runs, {}, 60);
+    EXPECT_EQ(runs[0].status, 0);
+    EXPECT_EQ(runs[0].out, "*.CPP\r\nB.OBJ:\tb.h \r\n*.C\r\nA.OBJ:\ta.h \r\n");
+    EXPECT_EQ(read_file(root + "/DEV/DEPENDS.LST"), "B.OBJ:\tb.h \r\n\r\nA.OBJ:\ta.h \r\n\r\n");
+}
+
+TEST_F(dos_test, short_of_memory_it_refuses_to_start)
+{
+    // The program needs the whole 64 KiB segment. LOADFIX takes memory
+    // away and starts it in what is left: 632 KiB are free, so 92 KiB are
+    // left in the first run, 42 KiB in the second. LOADFIX passes no
+    // ERRORLEVEL on, and hdrscan's refusal goes to the screen: what tells
+    // is that the program, given an argument echo to write, writes nothing.
+    make_dir(root + "/MEM");
+    std::vector<dos_run> runs = {
+        {"MEM", {"x"}, "", -1, {}, 'C', "LOADFIX -540 "}, {"MEM", {"x"}, "", -1, {}, 'C', "LOADFIX -590 "}};
+    run_in_dosbox(root, &runs, {}, 60);
+    EXPECT_NE(runs[0].out.find(console_usage()), std::string::npos) << runs[0].out;
+    EXPECT_EQ(runs[1].out.find("HDRSCAN"), std::string::npos) << runs[1].out;
+    EXPECT_EQ(runs[1].out.find("x,"), std::string::npos) << runs[1].out;
 }
 
 // Runs a command of the host's, failing the calling test unless it succeeds;
@@ -227,9 +279,33 @@ long image_free_bytes(const std::string& image)
     return digits.empty() ? -1 : atol(digits.c_str());
 }
 
+// Tells whether the host has the tools that make and read FAT images.
+bool have_fat_tools()
+{
+    return system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null") == 0;
+}
+
+// Makes image a FAT floppy of kib KiB that holds what dir holds, folders
+// too.
+void make_image(const std::string& image, int kib, const std::string& dir)
+{
+    host_command("mkfs.fat -C '" + image + "' " + std::to_string(kib) + " >/dev/null && mcopy -s -i '" +
+        image + "' '" + dir + "'/* ::");
+}
+
+// The bytes of the file at path ("FOLDER/NAME") on image; empty when there
+// is none. scratch is a host path the file may be copied to.
+std::string image_file(const std::string& image, const std::string& path, const std::string& scratch)
+{
+    remove_tree(scratch);
+    if (system(("mcopy -n -i '" + image + "' '::/" + path + "' '" + scratch + "' 2>/dev/null").c_str()) != 0)
+        return "";
+    return read_file(scratch);
+}
+
 TEST_F(dos_test, full_disk_takes_the_cut_list_away)
 {
-    if (system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null") != 0)
+    if (!have_fat_tools())
         GTEST_SKIP() << "mkfs.fat and mtools (dosfstools, mtools) make the FAT image";
     // A 1.44 MB floppy holding 60 sources and a file that leaves 1 KiB
     // free: the list of about 3 KiB does not fit.
@@ -266,9 +342,65 @@ TEST_F(dos_test, full_disk_takes_the_cut_list_away)
     EXPECT_EQ(image_free_bytes(image), 1024);
 }
 
-TEST(dos_build, hidden_and_system_attributes)
+TEST_F(dos_test, table_on_a_fat_image)
 {
-    GTEST_SKIP() << "DOSBox's ATTRIB changes nothing and host files cannot be made hidden or system there";
+    // The same table on a FAT file system that DOSBox's own DOS reads and
+    // writes, with the short names mtools gives (LONGFI~1.CPP).
+    if (!have_fat_tools())
+        GTEST_SKIP() << "mkfs.fat and mtools (dosfstools, mtools) make the FAT image";
+    std::vector<e2e_case> cases = e2e_cases(true);
+    std::string tree = root + "/tree";
+    make_dir(tree);
+    std::vector<dos_run> runs = table_runs(cases, tree, 'D');
+    std::string image = root + "/TABLE.IMG";
+    make_image(image, 2880, tree);
+    run_in_dosbox(root, &runs, {{'D', "floppy", image}});
+    check_table(cases, runs, [&](const dos_run& r, const std::string& name) {
+        return image_file(image, r.folder + "/" + name, root + "/list");
+    });
+}
+
+TEST_F(dos_test, attributes_on_a_fat_image)
+{
+    // Hidden and system entries are passed over, files and folders alike;
+    // a read-only source is read like any other. (A read-only list would
+    // not tell: DOSBox's own FAT code lets function 3Ch replace it.)
+    if (!have_fat_tools())
+        GTEST_SKIP() << "mkfs.fat and mtools (dosfstools, mtools) make the FAT image";
+    std::string tree = root + "/tree";
+    make_dir(tree);
+    make_dir(tree + "/ATTR");
+    const char* const names[] = {"N.C", "H.C", "S.C", "HS.CPP", "R.CPP", "R.C"};
+    for (const char* name : names)
+        write_file(tree + "/ATTR/" + name, std::string("#include \"") + name + ".h\"\r\n");
+    make_dir(tree + "/ATTR/HDIR.C");
+    std::string image = root + "/ATTR.IMG";
+    make_image(image, 1440, tree);
+    std::string on = " -i '" + image + "' ::/ATTR/";
+    host_command("mattrib +h" + on + "H.C && mattrib +s" + on + "S.C && mattrib +h +s" + on +
+        "HS.CPP && mattrib +r" + on + "R.CPP && mattrib +r" + on + "R.C && mattrib +h" + on + "HDIR.C");
+
+    std::vector<dos_run> runs = {{"ATTR", {}, "", -1, {}, 'A'}};
+    run_in_dosbox(root, &runs, {{'A', "floppy", image}});
+    EXPECT_EQ(runs[0].status, 0);
+    // DOSBox's DIR shows every entry, so the directory order comes from it.
+    std::string console;
+    std::string list;
+    for (const char* ext : {".CPP", ".C"}) {
+        console += std::string("*") + ext + "\r\n";
+        for (const std::string& name : runs[0].order) {
+            if ((name == "N.C" || name == "R.C" || name == "R.CPP") && name.substr(name.find('.')) == ext) {
+                std::string entry = name.substr(0, name.find('.')) + ".OBJ:\t";
+                for (char c : name)
+                    entry.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
+                entry += ".h ";
+                console += entry + "\r\n";
+                list += entry + "\r\n\r\n";
+            }
+        }
+    }
+    EXPECT_EQ(runs[0].out, console);
+    EXPECT_EQ(image_file(image, "ATTR/DEPENDS.LST", root + "/list"), list);
 }
 
 }  // namespace

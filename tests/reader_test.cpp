@@ -10,6 +10,7 @@
 #include "files.h"
 #include "harness.h"
 #include "reference.h"
+#include "text/kernels.h"
 #include "text/text.h"
 
 namespace {
@@ -194,6 +195,39 @@ TEST(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
             EXPECT_EQ(production_pieces(cut, chunk, true), wanted)
                 << "Ctrl-Z at " << at << ", reads of " << chunk;
             EXPECT_EQ(production_pieces(cut, chunk, false), reference_pieces(cut)) << "Ctrl-Z at " << at;
+        }
+    }
+}
+
+TEST(reader, search_finds_the_first_mark_from_every_start)
+{
+    // The search under the holding reader, held to a byte-at-a-time search:
+    // a '#' or a Ctrl-Z at every offset from every start, so at every place
+    // in a word and a step, with a second mark after it; among bytes one
+    // bit or one away from a mark, and among bytes from 0x80 up, which the
+    // plain form's word test flags falsely.
+    const unsigned char fillers[][4] = {
+        {'"', '$', 0x19, 0x1b}, {0xa3, 0x9a, 0x80, 0xff}, {0x00, 0x01, 0x3b, 0x0a}, {0xa3, '"', 0x9a, 0x1b}};
+    const size_t len = 80;
+    alignas(64) unsigned char b[len + text_search_slack];
+    for (const auto& filler : fillers) {
+        for (size_t from = 0; from < 24; ++from) {
+            for (size_t at = from; at <= len; ++at) {
+                for (unsigned char mark : {'#', '\x1a'}) {
+                    for (size_t i = 0; i < sizeof b; ++i)
+                        b[i] = filler[i % 4];
+                    // The stop, and a mark before the start that must not count.
+                    b[len] = '#';
+                    if (from > 0)
+                        b[from - 1] = '#';
+                    if (at < len)
+                        b[at] = mark;
+                    if (at + 3 < len)
+                        b[at + 3] = '\x1a';
+                    ASSERT_EQ(kernel_next_mark(b, from), at)
+                        << "from " << from << ", mark " << int(mark) << ", filler " << int(filler[0]);
+                }
+            }
         }
     }
 }

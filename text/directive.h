@@ -16,11 +16,17 @@ namespace directive_detail {
 // Eight bytes as the machine loads them from memory. Packed words are made
 // by this load from byte arrays, never written as numbers, so they hold the
 // same bytes in the same places on machines of either byte order; the
-// compiler folds the load of a constant array into a constant.
+// compiler folds the load of a constant array into a constant. Where the
+// build is freestanding (DOS), memcpy is a call of its own; the builtin
+// stays a load.
 inline uint64_t load8(const void* p)
 {
     uint64_t x;
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_memcpy(&x, p, sizeof x);
+#else
     memcpy(&x, p, sizeof x);
+#endif
     return x;
 }
 

@@ -2,6 +2,8 @@
 // source that the holding reader makes, in each machine's form.
 #include "text/kernels.h"
 
+#include <string.h>
+
 #if defined(HDRSCAN_AVX2)
 #include <immintrin.h>
 #endif
@@ -100,6 +102,87 @@ size_t next_mark_sse2(const unsigned char* b, size_t from)
 }
 #endif
 
+#if defined(HDRSCAN_PLAIN)
+// The word at p, which must be aligned to a word. __builtin_memcpy stays a
+// load where the build is freestanding (DOS) and memcpy a call.
+HDRSCAN_ALWAYS_INLINE kernel_word load_word(const unsigned char* p)
+{
+    kernel_word w;
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_memcpy(&w, __builtin_assume_aligned(p, sizeof w), sizeof w);
+#else
+    memcpy(&w, p, sizeof w);
+#endif
+    return w;
+}
+
+// c in every byte of a word, made by loading a byte array, so that it
+// means the same in either byte order.
+kernel_word repeated(unsigned char c)
+{
+    alignas(kernel_word) unsigned char bytes[sizeof(kernel_word)];
+    for (unsigned char& byte : bytes)
+        byte = c;
+    return load_word(bytes);
+}
+
+// Flags the bytes of x that are '#' or Ctrl-Z in their top bits, with some
+// false flags: on bytes from 0x80 up, and above a true one. A byte is a
+// mark when its XOR with that mark is zero, and the top bit of v - ones
+// flags the zero bytes of v: a zero byte borrows, and a borrow starts only
+// there, so without a zero no byte of v below 0x80 gets its top bit. Both
+// marks are below 0x80, so over the bytes of x below 0x80 the flags are
+// exact as a yes or no for the word, in either byte order.
+HDRSCAN_ALWAYS_INLINE kernel_word mark_flags(
+    kernel_word x, kernel_word hashes, kernel_word ctrl_zs, kernel_word ones)
+{
+    return ((x ^ hashes) - ones) | ((x ^ ctrl_zs) - ones);
+}
+
+// Tells whether one of the four words at p holds a mark, exactly.
+HDRSCAN_NOINLINE bool words_hold_mark(
+    const unsigned char* p, kernel_word hashes, kernel_word ctrl_zs, kernel_word ones, kernel_word tops)
+{
+    for (int i = 0; i < 4; ++i, p += sizeof(kernel_word)) {
+        kernel_word x = load_word(p);
+        if (mark_flags(x, hashes, ctrl_zs, ones) & ~x & tops)
+            return true;
+    }
+    return false;
+}
+
+size_t next_mark_words(const unsigned char* b, size_t from)
+{
+    const kernel_word hashes = repeated('#');
+    const kernel_word ctrl_zs = repeated(26);
+    const kernel_word ones = repeated(1);
+    const kernel_word tops = repeated(0x80);
+    const unsigned char* p = b + from;
+    // Byte by byte up to a word boundary, so that machines which load only
+    // aligned words load them whole.
+    for (; reinterpret_cast<uintptr_t>(p) % sizeof(kernel_word) != 0; ++p) {
+        if (*p == '#' || *p == 26)
+            return static_cast<size_t>(p - b);
+    }
+    // Four words a step, which saves branches; the stop ends the loop. The
+    // bytes from 0x80 up, which are no marks, may flag falsely: where the
+    // flags say yes, the words are tested again with ~x masking them out.
+    // Which byte it was is left to a test of each byte in memory order.
+    const size_t w = sizeof(kernel_word);
+    for (;; p += 4 * w) {
+        kernel_word any = mark_flags(load_word(p), hashes, ctrl_zs, ones) |
+            mark_flags(load_word(p + w), hashes, ctrl_zs, ones) |
+            mark_flags(load_word(p + 2 * w), hashes, ctrl_zs, ones) |
+            mark_flags(load_word(p + 3 * w), hashes, ctrl_zs, ones);
+        if ((any & tops) && words_hold_mark(p, hashes, ctrl_zs, ones, tops))
+            break;
+    }
+    while (*p != '#' && *p != 26)
+        ++p;
+    return static_cast<size_t>(p - b);
+}
+#endif
+
 }  // namespace
 
 size_t kernel_next_mark(const unsigned char* b, size_t from)
@@ -111,10 +194,6 @@ size_t kernel_next_mark(const unsigned char* b, size_t from)
 #if defined(HDRSCAN_SSE2)
     return next_mark_sse2(b, from);
 #else
-    // The stop ends the loop without a bound of its own.
-    size_t i = from;
-    while (b[i] != '#' && b[i] != 26)
-        ++i;
-    return i;
+    return next_mark_words(b, from);
 #endif
 }

@@ -20,6 +20,17 @@
 #endif
 #endif
 
+// Where no vector form is taken, the plain form tests a machine word at a
+// time: the 386's 32-bit registers on DOS, 64-bit words elsewhere.
+#if !defined(HDRSCAN_SSE2)
+#define HDRSCAN_PLAIN 1
+#if defined(HDRSCAN_DOS)
+typedef uint32_t kernel_word;
+#else
+typedef uint64_t kernel_word;
+#endif
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define HDRSCAN_ALWAYS_INLINE __attribute__((always_inline)) inline
 #define HDRSCAN_NOINLINE __attribute__((noinline))
@@ -32,7 +43,9 @@
 // stop that ends the search at the end of the text), and text_search_slack
 // bytes from len on must be readable: the vector forms read whole steps of
 // 128 (AVX2) or 64 bytes (SSE2), up to the end of the step that reaches the
-// stop. Returns its index; len when only the stop is found.
+// stop; the plain form reads steps of four aligned words (16 bytes on DOS,
+// 32 elsewhere) in the same way. Returns its index; len when only the stop
+// is found.
 size_t kernel_next_mark(const unsigned char* b, size_t from);
 
 // The first LF, CR or Ctrl-Z in [from, to) of b; to when there is none. The

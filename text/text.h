@@ -12,8 +12,10 @@
 #include "platform/platform.h"
 
 #if defined(HDRSCAN_DOS)
-// One 64 KiB segment holds the whole program on DOS.
-enum { text_buffer_size = 4096, text_write_size = 512 };
+// One 64 KiB segment holds the whole program on DOS, and the reader's
+// buffer lives on its stack. A read of 16 KiB takes a quarter of the calls
+// of a 4 KiB one, and DOS hands whole sectors straight to the buffer.
+enum { text_buffer_size = 16384, text_write_size = 512 };
 #else
 // 96 KiB reads take a third fewer calls than 64 KiB ones, and a run on a
 // 1 GiB source still peaks at the memory of a run on a 1 KiB one; at
@@ -103,7 +105,13 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
         // Most names are short: one fixed-size copy, whatever lands past
         // the name is written over later.
         if (length <= text_read_slack)
+#if defined(__GNUC__) || defined(__clang__)
+            // A move even where the build is freestanding (DOS) and memcpy
+            // a call of its own.
+            __builtin_memcpy(w->buffer + w->len, bytes, text_read_slack);
+#else
             memcpy(w->buffer + w->len, bytes, text_read_slack);
+#endif
         else
             memcpy(w->buffer + w->len, bytes, length);
         w->buffer[w->len + length] = ' ';
