@@ -46,6 +46,11 @@ set(CMAKE_SYSTEM_NAME Linux)
 # GoogleTest's build is C and C++; hdrscan's own is C++ alone.
 set(CMAKE_C_COMPILER ${HDRSCAN_TARGET}-gcc)
 set(CMAKE_CXX_COMPILER ${HDRSCAN_TARGET}-g++)
+# libgcc linked in: armhf takes its division and unwinding helpers from
+# libgcc_s otherwise, and the cross library's symbols name its package
+# libgcc-s1-armhf-cross, which no armhf machine has; the package would not
+# install. So every package depends on the C library alone, as on amd64.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static-libgcc)
 set(CMAKE_FIND_ROOT_PATH /usr/${HDRSCAN_TARGET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
