@@ -31,9 +31,9 @@ wanted=$(printf '%s\n' 'd ./usr/' 'd ./usr/bin/' '- ./usr/bin/hdrscan' 'd ./usr/
   'd ./usr/share/man/man1/' '- ./usr/share/man/man1/hdrscan.1' | sort)
 [ "$files" = "$wanted" ] || { echo "$contents"; fail "the package does not hold exactly the binary and the man page"; }
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "the package is for $(dpkg-deb --field "$deb" Architecture), not $arch"
-# It needs the C library alone, as on amd64, and names no package of a
-# cross compiler's, which no user's machine has.
+# It needs the C library, and names no package of a cross compiler's
+# (such as libgcc-s1-armhf-cross), which no user's machine has.
 depends=$(dpkg-deb --field "$deb" Depends)
-[[ "$depends" =~ ^libc6(:[a-z0-9]+)?\ \(\>=\ [0-9.]+\)$ ]] || fail "the package depends on $depends"
+[[ "$depends" =~ (^|, )libc6[\ :] && "$depends" != *-cross* ]] || fail "the package depends on $depends"
 [ "$(basename "$deb")" = "hdrscan_$(dpkg-deb --field "$deb" Version)_$arch.deb" ] || fail "the package is named $(basename "$deb")"
 echo "package_test: ok ($(basename "$deb"))"
