@@ -9,6 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The build asks for 64-bit file offsets and inode numbers everywhere
+// (_FILE_OFFSET_BITS=64). With the 32-bit ones of a 32-bit machine's C
+// library, a file of 2 GiB or more, or a directory whose inode numbers pass
+// 32 bits, fails with EOVERFLOW, and a list stops growing at 2 GiB.
+static_assert(
+    sizeof(off_t) == 8 && sizeof(ino_t) == 8, "hdrscan needs 64-bit file offsets and inode numbers");
+
 namespace {
 
 int fd_of(plat_handle handle)

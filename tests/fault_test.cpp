@@ -192,4 +192,66 @@ TEST_F(long_run, two_gigabyte_source)
     EXPECT_EQ(r.status, 0);
 }
 
+// Sizes past what 32 bits hold, on machines whose long and size_t have
+// 32: a file offset, a size or a count kept in either would wrap there.
+TEST_F(long_run, source_past_four_gigabytes)
+{
+    // A sparse file: a directive, then one just past 4 GiB. Its size taken
+    // modulo 2^32 would end the reading after the first read.
+    std::string path = at("HUGE.C");
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    std::string head = "#include \"first.h\"\n";
+    std::string tail = "\n#include \"past4g.h\"\n";
+    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+    off_t end = (off_t {1} << 32) + 100;
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
+    close(fd);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(st.st_size, end + static_cast<off_t>(tail.size()));
+    run_result r = run_tool(dir, {});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\nHUGE.OBJ:\tfirst.h past4g.h \r\n");
+    EXPECT_EQ(read_file(at("DEPENDS.LST")), "HUGE.OBJ:\tfirst.h past4g.h \r\n\r\n");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(long_run, list_past_two_gigabytes)
+{
+    // 150 names for one source of 16 MiB of include lines: a list of about
+    // 2.3 GiB from little disk. The console goes to /dev/null; the list is
+    // checked by its size and its last bytes, as a 32-bit test cannot hold it.
+    std::string text;
+    std::string names;
+    for (int i = 0; text.size() < (size_t {16} << 20); ++i) {
+        std::string name = "h" + std::to_string(1000000 + i) + std::string(190, 'n') + ".h";
+        text += "#include \"" + name + "\"\n";
+        names += name + " ";
+    }
+    write_file(at("S000.C"), text);
+    const int sources = 150;
+    for (int i = 1; i < sources; ++i) {
+        std::string name = std::to_string(1000 + i).substr(1);
+        ASSERT_EQ(link(at("S000.C").c_str(), at("S" + name + ".C").c_str()), 0);
+    }
+    run_result r = run_tool(dir, {}, {stdout_to::dev_null});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::string last = directory_order(dir).back();
+    std::string entry = last.substr(0, last.size() - 1) + "OBJ:\t" + names + "\r\n\r\n";
+    uint64_t wanted = static_cast<uint64_t>(entry.size()) * sources;
+    ASSERT_GT(wanted, uint64_t {1} << 31);
+    struct stat st;
+    ASSERT_EQ(stat(at("DEPENDS.LST").c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), wanted);
+    int fd = open(at("DEPENDS.LST").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string end(entry.size(), 0);
+    EXPECT_EQ(pread(fd, &end[0], end.size(), static_cast<off_t>(wanted - entry.size())),
+        static_cast<ssize_t>(end.size()));
+    close(fd);
+    EXPECT_TRUE(end == entry) << "the last entry differs";
+}
+
 }  // namespace

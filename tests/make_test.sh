@@ -7,6 +7,8 @@
 # name, listed names of any ending that do not exist, a source included from
 # another folder, and a run of hdrscan that fails.
 #   make_test.sh HDRSCAN EXAMPLES_DIR
+# HDRSCAN is the command that runs the tool: its path, after the emulator
+# in a cross build.
 set -euo pipefail
 hdrscan=$1
 examples=$2

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and packs it with cpack -G DEB,
-# then checks that both hold the binary, the man page and the licence.
-#   package_test.sh BUILD_DIR
+# then checks that both hold the binary, the man page and the licence, and
+# nothing else, and that the package is for the build's machine.
+#   package_test.sh BUILD_DIR ARCH [EMULATOR...]
+# ARCH is the Debian architecture the package must name ("-": this
+# machine's); a cross build gives the emulator that runs its binary.
 set -euo pipefail
 build=$1
+arch=$2
+shift 2
+[ "$arch" != "-" ] || arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package_test: $*" >&2; exit 1; }
@@ -12,14 +18,24 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -x "$work/prefix/bin/hdrscan" ] || fail "no bin/hdrscan installed"
 [ -f "$work/prefix/share/man/man1/hdrscan.1" ] || fail "no share/man/man1/hdrscan.1 installed"
 [ -f "$work/prefix/share/doc/hdrscan/LICENSE" ] || fail "no share/doc/hdrscan/LICENSE installed"
-"$work/prefix/bin/hdrscan" -o 2>&1 | grep -q "usage:  HDRSCAN" || fail "installed binary does not run"
+"$@" "$work/prefix/bin/hdrscan" -o 2>&1 | grep -q "usage:  HDRSCAN" || fail "installed binary does not run"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pack" >cpack.log 2>&1) ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/pack/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 contents=$(dpkg-deb --contents "$deb")
-grep -q ' \./usr/bin/hdrscan$' <<<"$contents" || { echo "$contents"; fail "the package has no /usr/bin/hdrscan"; }
-grep -q ' \./usr/share/man/man1/hdrscan\.1' <<<"$contents" || { echo "$contents"; fail "the package has no man page"; }
-grep -q ' \./usr/share/doc/hdrscan/LICENSE$' <<<"$contents" || { echo "$contents"; fail "the package has no licence"; }
+# The same files on every machine: the binary, the man page and the
+# licence, and the folders that hold them.
+files=$(awk '{ print substr($1, 1, 1) " " $NF }' <<<"$contents" | sort)
+wanted=$(printf '%s\n' 'd ./usr/' 'd ./usr/bin/' '- ./usr/bin/hdrscan' 'd ./usr/share/' 'd ./usr/share/man/' \
+  'd ./usr/share/man/man1/' '- ./usr/share/man/man1/hdrscan.1' 'd ./usr/share/doc/' 'd ./usr/share/doc/hdrscan/' \
+  '- ./usr/share/doc/hdrscan/LICENSE' | sort)
+[ "$files" = "$wanted" ] || { echo "$contents"; fail "the package does not hold exactly the binary, the man page and the licence"; }
+[ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "the package is for $(dpkg-deb --field "$deb" Architecture), not $arch"
+# It needs the C library, and names no package of a cross compiler's
+# (such as libgcc-s1-armhf-cross), which no user's machine has.
+depends=$(dpkg-deb --field "$deb" Depends)
+[[ "$depends" =~ (^|, )libc6[\ :] && "$depends" != *-cross* ]] || fail "the package depends on $depends"
+[ "$(basename "$deb")" = "hdrscan_$(dpkg-deb --field "$deb" Version)_$arch.deb" ] || fail "the package is named $(basename "$deb")"
 echo "package_test: ok ($(basename "$deb"))"

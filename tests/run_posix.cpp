@@ -31,6 +31,12 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
         chmod(binary.c_str(), 0755);
     }
     std::vector<char*> argv;
+#if defined(HDRSCAN_EMULATOR)
+    // A cross build's binary runs as its tests do, under the emulator.
+    static const char* const emulator[] = {HDRSCAN_EMULATOR};
+    for (const char* word : emulator)
+        argv.push_back(const_cast<char*>(word));
+#endif
     argv.push_back(const_cast<char*>(binary.c_str()));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));

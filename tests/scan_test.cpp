@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "reference.h"
 #include "scan/scan.h"
+#include "text/directive.h"
 
 namespace {
 
@@ -248,6 +249,31 @@ TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 }
 
 #endif
+
+// The directive match decides most places by one compare of a packed word,
+// whose bytes must stand where the machine loads them from, and folds case
+// with a bit that must leave bytes above 127 alone on machines of either
+// char signedness: every byte at every place of the word, and the word cut.
+TEST(directive, every_byte_at_every_place_of_the_word)
+{
+    const char word[] = "#include";
+    for (size_t k = 1; k < 8; ++k) {
+        for (int v = 0; v < 256; ++v) {
+            // One byte more, so the misplaced '#' of a wrong byte order
+            // never lands on an end.
+            char text[16] = "#include\"x\"";
+            text[k] = static_cast<char>(v);
+            unsigned char low = static_cast<unsigned char>(v >= 'A' && v <= 'Z' ? v + 32 : v);
+            ptrdiff_t wanted = low == static_cast<unsigned char>(word[k]) ? 8 : v == '\r' ? directive_cut : 0;
+            for (size_t end : {size_t(8), size_t(11)})
+                EXPECT_EQ(directive_length(text, text + end), wanted) << "byte " << v << " at " << k;
+        }
+    }
+    for (size_t end = 1; end < 8; ++end)
+        EXPECT_EQ(directive_length(word, word + end), directive_cut) << "cut after " << end;
+    const char blanks[] = "# \tInClUdE";
+    EXPECT_EQ(directive_length(blanks, blanks + 10), 10);
+}
 
 struct object_case {
     const char* path;

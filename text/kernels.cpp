@@ -183,6 +183,44 @@ size_t next_mark_words(const unsigned char* b, size_t from)
 }
 #endif
 
+#if defined(HDRSCAN_NEON)
+// The same step as SSE2's: a byte is '#' or Ctrl-Z exactly when the
+// smaller of its two XORs with them is zero.
+size_t next_mark_neon(const unsigned char* b, size_t from)
+{
+    const uint8x16_t v_key = vdupq_n_u8('#');
+    const uint8x16_t v_z = vdupq_n_u8(26);
+    const unsigned char* p = b + from;
+    uint8x16_t v = vld1q_u8(p);
+    uint64_t mask = kernel_nibbles(vorrq_u8(vceqq_u8(v, v_key), vceqq_u8(v, v_z)));
+    if (mask)
+        return from + static_cast<size_t>(__builtin_ctzll(mask)) / 4;
+    // Then aligned steps, so no load is split across cache lines.
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(
+        (reinterpret_cast<uintptr_t>(p) + 16) & ~static_cast<uintptr_t>(15));
+    for (;; q += 64) {
+        uint8x16_t a = vld1q_u8(q);
+        uint8x16_t c = vld1q_u8(q + 16);
+        uint8x16_t d = vld1q_u8(q + 32);
+        uint8x16_t e = vld1q_u8(q + 48);
+        uint8x16_t ma = vminq_u8(veorq_u8(a, v_key), veorq_u8(a, v_z));
+        uint8x16_t mc = vminq_u8(veorq_u8(c, v_key), veorq_u8(c, v_z));
+        uint8x16_t md = vminq_u8(veorq_u8(d, v_key), veorq_u8(d, v_z));
+        uint8x16_t me = vminq_u8(veorq_u8(e, v_key), veorq_u8(e, v_z));
+        uint8x16_t m = vminq_u8(vminq_u8(ma, mc), vminq_u8(md, me));
+        if (kernel_nibbles(vceqzq_u8(m))) {
+            size_t at = static_cast<size_t>(q - b);
+            const uint8x16_t parts[4] = {ma, mc, md, me};
+            for (size_t k = 0;; ++k) {
+                uint64_t bits = kernel_nibbles(vceqzq_u8(parts[k]));
+                if (bits)
+                    return at + 16 * k + static_cast<size_t>(__builtin_ctzll(bits)) / 4;
+            }
+        }
+    }
+}
+#endif
+
 }  // namespace
 
 size_t kernel_next_mark(const unsigned char* b, size_t from)
@@ -193,6 +231,8 @@ size_t kernel_next_mark(const unsigned char* b, size_t from)
 #endif
 #if defined(HDRSCAN_SSE2)
     return next_mark_sse2(b, from);
+#elif defined(HDRSCAN_NEON)
+    return next_mark_neon(b, from);
 #else
     return next_mark_words(b, from);
 #endif
