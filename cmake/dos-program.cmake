@@ -64,15 +64,9 @@ endforeach()
 # For DOS users: the program, a short text and the licence, all with 8.3
 # names and the texts with DOS line ends, at the top of a zip whose own
 # name is 8.3 too: HDRSCN01.ZIP for version 0.1.
-function(hdrscan_dos_text from to)
-  file(READ ${from} text)
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${PROJECT_BINARY_DIR}/${to} "${text}")
-  install(FILES ${PROJECT_BINARY_DIR}/${to} DESTINATION .)
-endfunction()
 configure_file(${PROJECT_SOURCE_DIR}/doc/hdrscan-dos.txt ${PROJECT_BINARY_DIR}/hdrscan-dos.lf @ONLY)
-hdrscan_dos_text(${PROJECT_BINARY_DIR}/hdrscan-dos.lf HDRSCAN.TXT)
-hdrscan_dos_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
+hdrscan_crlf_text(${PROJECT_BINARY_DIR}/hdrscan-dos.lf HDRSCAN.TXT)
+hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(FILES ${PROJECT_BINARY_DIR}/hdrscan.com DESTINATION . RENAME HDRSCAN.COM)
 string(REPLACE "." "" HDRSCAN_VERSION_DIGITS ${PROJECT_VERSION})

@@ -57,15 +57,9 @@ target_sources(hdrscan PRIVATE ${PROJECT_BINARY_DIR}/hdrscan.rc)
 # For Windows users: the program, a short text and the licence at the top
 # of the zip's one folder, the texts with CR LF so that Notepad of any age
 # shows their lines.
-function(hdrscan_windows_text from to)
-  file(READ ${from} text)
-  string(REPLACE "\n" "\r\n" text "${text}")
-  file(WRITE ${PROJECT_BINARY_DIR}/${to} "${text}")
-  install(FILES ${PROJECT_BINARY_DIR}/${to} DESTINATION .)
-endfunction()
 configure_file(${PROJECT_SOURCE_DIR}/doc/hdrscan-windows.txt ${PROJECT_BINARY_DIR}/hdrscan-windows.lf @ONLY)
-hdrscan_windows_text(${PROJECT_BINARY_DIR}/hdrscan-windows.lf HDRSCAN.TXT)
-hdrscan_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
+hdrscan_crlf_text(${PROJECT_BINARY_DIR}/hdrscan-windows.lf HDRSCAN.TXT)
+hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(TARGETS hdrscan RUNTIME DESTINATION .)
 # The symbols are for debugging the build's own copy; a user's copy is a
