@@ -174,47 +174,41 @@ TEST_F(long_run, large_directory_with_few_sources)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(long_run, two_gigabyte_source)
+// Sparse sources: a directive, zero bytes, and a directive past 2 GiB and
+// past 4 GiB, sizes past what 31 and 32 bits hold. On machines whose long
+// and size_t have 32, a file offset, a size or a count kept in either would
+// wrap there, and a size taken modulo 2^32 would end the reading after the
+// first read.
+TEST_F(long_run, sources_past_two_and_four_gigabytes)
 {
-    // A sparse file: a directive, 2 GiB of zero bytes, a directive.
-    std::string path = at("HUGE.C");
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    std::string head = "#include \"first.h\"\n";
-    std::string tail = "\n#include \"last.h\"\n";
-    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    off_t end = (off_t {1} << 31) + static_cast<off_t>(head.size());
-    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
-    close(fd);
-    run_result r = run_tool(dir, {});
-    EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\nHUGE.OBJ:\tfirst.h last.h \r\n");
-    EXPECT_EQ(read_file(at("DEPENDS.LST")), "HUGE.OBJ:\tfirst.h last.h \r\n\r\n");
-    EXPECT_EQ(r.status, 0);
-}
-
-// Sizes past what 32 bits hold, on machines whose long and size_t have
-// 32: a file offset, a size or a count kept in either would wrap there.
-TEST_F(long_run, source_past_four_gigabytes)
-{
-    // A sparse file: a directive, then one just past 4 GiB. Its size taken
-    // modulo 2^32 would end the reading after the first read.
-    std::string path = at("HUGE.C");
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    std::string head = "#include \"first.h\"\n";
-    std::string tail = "\n#include \"past4g.h\"\n";
-    ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
-    off_t end = (off_t {1} << 32) + 100;
-    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), end), static_cast<ssize_t>(tail.size()));
-    close(fd);
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    ASSERT_EQ(st.st_size, end + static_cast<off_t>(tail.size()));
-    run_result r = run_tool(dir, {});
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\nHUGE.OBJ:\tfirst.h past4g.h \r\n");
-    EXPECT_EQ(read_file(at("DEPENDS.LST")), "HUGE.OBJ:\tfirst.h past4g.h \r\n\r\n");
-    EXPECT_EQ(r.status, 0);
+    const std::string head = "#include \"first.h\"\n";
+    struct huge_case {
+        off_t at;          // where the last directive's line starts
+        const char* name;  // the name it gives
+    } cases[] = {
+        {(off_t {1} << 31) + static_cast<off_t>(head.size()), "last.h"},
+        {(off_t {1} << 32) + 100, "past4g.h"},
+    };
+    for (const huge_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = at("HUGE.C");
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        std::string tail = std::string("\n#include \"") + c.name + "\"\n";
+        ASSERT_EQ(write(fd, head.data(), head.size()), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), c.at), static_cast<ssize_t>(tail.size()));
+        close(fd);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        ASSERT_EQ(st.st_size, c.at + static_cast<off_t>(tail.size()));
+        run_result r = run_tool(dir, {});
+        std::string entry = std::string("HUGE.OBJ:\tfirst.h ") + c.name + " ";
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n" + entry + "\r\n");
+        EXPECT_EQ(read_file(at("DEPENDS.LST")), entry + "\r\n\r\n");
+        EXPECT_EQ(r.status, 0);
+        remove_tree(path);
+    }
 }
 
 TEST_F(long_run, list_past_two_gigabytes)
@@ -238,7 +232,13 @@ TEST_F(long_run, list_past_two_gigabytes)
     run_result r = run_tool(dir, {}, {stdout_to::dev_null});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
-    std::string last = directory_order(dir).back();
+    // The last source in the directory's order, which the list itself may
+    // follow there.
+    std::string last;
+    for (const std::string& n : directory_order(dir)) {
+        if (n.size() > 2 && n.compare(n.size() - 2, 2, ".C") == 0)
+            last = n;
+    }
     std::string entry = last.substr(0, last.size() - 1) + "OBJ:\t" + names + "\r\n\r\n";
     uint64_t wanted = static_cast<uint64_t>(entry.size()) * sources;
     ASSERT_GT(wanted, uint64_t {1} << 31);
