@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_cases.h"
 #include "files.h"
 #include "run.h"
 
@@ -25,21 +26,16 @@ protected:
 
     std::string at(const std::string& name) const { return dir + "/" + name; }
 
-    // The console and list bytes for the given C entries in directory order,
-    // each looked up in lines by its source name.
-    void expect_c_entries(const run_result& r, const std::vector<std::pair<std::string, std::string>>& lines,
-        const std::string& list_name = "DEPENDS.LST")
+    // Holds the run's console and list file to the given entries (source
+    // name, entry line), the CPP sources' first, each group in directory
+    // order, as the end-to-end table's runs are held.
+    void expect_entries(const run_result& r, const files& lines, const std::string& list_name = "DEPENDS.LST")
     {
-        std::string console = "*.CPP\r\n*.C\r\n";
+        e2e_case c {};
+        c.entries = lines;
+        std::string console;
         std::string listed;
-        for (const std::string& n : directory_order(dir)) {
-            for (const auto& l : lines) {
-                if (l.first == n) {
-                    console += l.second + "\r\n";
-                    listed += l.second + "\r\n\r\n";
-                }
-            }
-        }
+        expected_output(c, directory_order(dir), &console, &listed);
         EXPECT_EQ(r.out, console);
         EXPECT_EQ(read_file(at(list_name)), listed);
     }
@@ -66,8 +62,7 @@ TEST_F(fault_test, entries_that_are_not_plain_files)
 
     run_result r = run_tool(dir, {});
     close(sock);
-    expect_c_entries(
-        r, {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"}});
+    expect_entries(r, {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"}});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -89,7 +84,7 @@ TEST_F(fault_test, names_hard_for_strings_and_formats)
     // Only an extension is a hidden name here.
     write_file(at(".C"), "#include \"hidden.h\"\n");
     run_result r = run_tool(dir, {});
-    expect_c_entries(r, sources);
+    expect_entries(r, sources);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
 }
@@ -99,27 +94,17 @@ TEST_F(fault_test, list_among_the_sources_is_not_read_back_once_written_out)
     // Source names that hold an include line put one in every line of the
     // list; 40 KiB of them are written out to the file before the search
     // for "*.C" finds the list. Read back, it would give their names.
-    std::vector<std::pair<std::string, std::string>> lines;
+    files lines;
     for (int i = 0; i < 200; ++i) {
         std::string base = "#include \"seen" + std::to_string(i) + "\" " + std::string(180, 'p');
         write_file(at(base + ".CPP"), "#include \"a.h\"\n");
         lines.push_back({base + ".CPP", base + ".OBJ:\ta.h "});
     }
     write_file(at("DEPS.C"), "#include \"old.h\"\n");
+    lines.push_back({"DEPS.C", "DEPS.OBJ:\t"});
     run_result r = run_tool(dir, {"-o", "DEPS.C"});
-    std::string console = "*.CPP\r\n";
-    std::string listed;
-    for (const std::string& n : directory_order(dir)) {
-        for (const auto& l : lines) {
-            if (l.first == n) {
-                console += l.second + "\r\n";
-                listed += l.second + "\r\n\r\n";
-            }
-        }
-    }
-    EXPECT_GT(listed.size(), 40000u);
-    EXPECT_EQ(r.out, console + "*.C\r\nDEPS.OBJ:\t\r\n");
-    EXPECT_EQ(read_file(at("DEPS.C")), listed + "DEPS.OBJ:\t\r\n\r\n");
+    EXPECT_GT(read_file(at("DEPS.C")).size(), 40000u);
+    expect_entries(r, lines, "DEPS.C");
     EXPECT_EQ(r.status, 0);
 }
 
