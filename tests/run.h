@@ -4,6 +4,8 @@
 #ifndef HDRSCAN_TESTS_RUN_H
 #define HDRSCAN_TESTS_RUN_H
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,10 @@ struct run_options {
     // Seconds the run may take before it is ended and the test fails (0:
     // no bound), so that a run that hangs fails rather than blocks.
     unsigned time_limit = 0;
+    // On Windows, a console's handle that both output streams go to in
+    // place of files, as from a prompt (run_result.out and .err are then
+    // empty); 0 for files.
+    intptr_t console = 0;
 };
 
 struct run_result {

@@ -15,6 +15,7 @@
 
 run_result run_tool(const std::string& dir, const std::vector<std::string>& args, const run_options& how)
 {
+    EXPECT_EQ(how.console, 0) << "there is no console handle to hand over here";
     const stdout_to out = how.out;
     const bool as_nobody = how.as_nobody;
     run_result result;

@@ -70,8 +70,8 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdInput = in_h;
-    si.hStdOutput = out_h;
-    si.hStdError = err_h;
+    si.hStdOutput = how.console ? reinterpret_cast<HANDLE>(how.console) : out_h;
+    si.hStdError = how.console ? reinterpret_cast<HANDLE>(how.console) : err_h;
     PROCESS_INFORMATION pi = {};
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);

@@ -347,31 +347,10 @@ protected:
     // from a prompt, and waits a bounded time. Returns the exit status.
     int run_on_console(const std::vector<std::string>& args)
     {
-        std::wstring command = L"\"" + wide(tool_path()) + L"\"";
-        for (const std::string& a : args)
-            command += L" \"" + wide(a) + L"\"";
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
-        si.dwFlags = STARTF_USESTDHANDLES;
-        si.hStdInput = nullptr;
-        si.hStdOutput = screen;
-        si.hStdError = screen;
-        PROCESS_INFORMATION pi = {};
-        if (!CreateProcessW(
-                nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, wide(dir).c_str(), &si, &pi)) {
-            ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
-            return -1;
-        }
-        DWORD code = 0;
-        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_TIMEOUT) {
-            ADD_FAILURE() << "the run took more than 60 s";
-            TerminateProcess(pi.hProcess, 124);
-            WaitForSingleObject(pi.hProcess, INFINITE);
-        }
-        GetExitCodeProcess(pi.hProcess, &code);
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-        return static_cast<int>(code);
+        run_options how;
+        how.console = reinterpret_cast<intptr_t>(screen);
+        how.time_limit = 60;
+        return run_tool(dir, args, how).status;
     }
 
     // The screen's rows as UTF-8, each without the blanks that fill it out,
