@@ -99,6 +99,7 @@ int generate_list(const run_state* run, int count, const char* const* extensions
     int status = 0;
     char spec[128];
     char next_spec[128];
+    list_output out = {run->console, &list_file};
     for (int i = 0; i < count; ++i) {
         make_spec(extensions[i], spec, sizeof spec);
         // The listing for this extension gathers the sources of the next one
@@ -112,9 +113,8 @@ int generate_list(const run_state* run, int count, const char* const* extensions
         for (int found = search_first(search, spec); found != search_none; found = search_next(search)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure = found == search_bad_name
-                ? search_error(search)
-                : scan_source(search->found_path, run->console, &list_file);
+            int failure =
+                found == search_bad_name ? search_error(search) : scan_source(search->found_path, &out);
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.

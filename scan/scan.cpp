@@ -148,21 +148,17 @@ int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** 
     return scan_piece_inline(in, fold_case, lowered, name);
 }
 
-int scan_source(const char* path, text_writer* console, text_writer* list_file)
+int scan_source(const char* path, list_output* out)
 {
     // Zeroed once, so the whole-block reads of scan_piece never meet
     // bytes that were not written.
     char line_buffer[scan_piece_buffer] = {};
-    // Room for the object name and the ":\t" behind it.
-    char object_name[plat_path_max + 5 + 2];
+    char object_name[plat_path_max + 5];
     char lowered[scan_piece_buffer];
 
-    make_object_name(path, object_name, sizeof object_name - 2);
+    make_object_name(path, object_name, sizeof object_name);
     size_t head = strlen(object_name);
-    object_name[head++] = ':';
-    object_name[head++] = '\t';
-    text_write_bytes(console, object_name, head);
-    text_write_bytes(list_file, object_name, head);
+    list_begin_entry(out, object_name, head);
 
     text_reader source;
     int opened = text_open_read(&source, path);
@@ -172,7 +168,7 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
     } else if (opened == text_opened) {
         // The list file itself, matched by the search, is not read back
         // while it is being written: what it held would depend on buffering.
-        if (!text_same_file(&source, list_file)) {
+        if (!text_same_file(&source, out->list_file)) {
             // Only a piece that holds the directive can name a header; the
             // reader passes over the others without copying them.
             text_piece piece;
@@ -182,8 +178,7 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
                 if (found) {
                     // The name comes from inside one line, so it holds no LF.
                     size_t n = static_cast<size_t>(found - 1);
-                    text_write_word(console, name, n);
-                    text_write_word(list_file, name, n);
+                    list_write_name(out, name, n);
                 }
             }
             failure = source.error;
@@ -191,7 +186,6 @@ int scan_source(const char* path, text_writer* console, text_writer* list_file)
         text_close_reader(&source);
     }
 
-    text_write(console, "\n");
-    text_write(list_file, "\n\n");
+    list_end_entry(out);
     return failure;
 }

@@ -5,6 +5,7 @@
 
 #include <stddef.h>
 
+#include "list/list.h"
 #include "text/text.h"
 
 // Size of the scanner's piece buffer; a read asks for one byte less.
@@ -31,11 +32,11 @@ void make_object_name(const char* path, char* object_name, size_t size);
 // else *name points into the piece, which is never changed.
 int scan_piece(const text_piece* piece, int fold_case, char* lowered, const char** name);
 
-// Writes the entry of the source at path (zero-terminated) to console and
-// to list_file, which stay open. The entry is always complete with its line
+// Writes the entry of the source at path (zero-terminated) to out, whose
+// writers stay open. The entry is always complete with its line
 // ends. Returns 0 when the source was read to its end (a directory counts as
 // an empty source, and so does the list file itself, which is not read back),
 // else the error code of the open or read that failed.
-int scan_source(const char* path, text_writer* console, text_writer* list_file);
+int scan_source(const char* path, list_output* out);
 
 #endif

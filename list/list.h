@@ -1,0 +1,32 @@
+// The entries of the dependency list: the object name, the include names
+// and the line ends, written alike to the console and to the list file.
+#ifndef HDRSCAN_LIST_H
+#define HDRSCAN_LIST_H
+
+#include <stddef.h>
+
+#include "text/text.h"
+
+// Where one run's entries go; the driver owns the writers.
+struct list_output {
+    text_writer* console;    // standard output
+    text_writer* list_file;  // the list file
+};
+
+// 1 for a byte that every output writes as it stands inside a name, 0 for
+// one that needs list_write_name's care. Fast paths that copy a name
+// straight into both writers do so only when every byte of it is plain.
+extern const unsigned char list_plain_byte[256];
+
+// Writes the entry's head: object_name (length bytes, no LF), a colon and
+// a tab, to both outputs.
+void list_begin_entry(list_output* out, const char* object_name, size_t length);
+
+// Writes one include name (length bytes, no LF; up to text_read_slack bytes
+// past it may be read) and its blank to both outputs.
+void list_write_name(list_output* out, const char* name, size_t length);
+
+// Ends the entry: one line end on the console, two in the list file.
+void list_end_entry(list_output* out);
+
+#endif
