@@ -30,16 +30,74 @@ void make_spec(const char* extension, char* spec, size_t size)
     spec[n + 2] = 0;
 }
 
-// Appends the zero-terminated text to the n bytes in message (size bytes),
-// cut to fit with room for a line end of two bytes; returns the new length.
-size_t append(char* message, size_t n, size_t size, const char* text)
+// A message under way: one line for standard error, written with one write
+// so that it is not broken up by another program's output.
+struct message {
+    size_t length;
+    // A name may be shown with four bytes for each of its own.
+    char text[4 * plat_path_max + 4 * list_note_name_max + 256];
+};
+
+// The message helpers stay out of line: DOS keeps the whole program in
+// one 64 KiB segment, and each one inlined costs it a copy.
+
+// Appends the zero-terminated text to m, cut to fit with room for the line
+// end.
+[[gnu::noinline]] void append(message* m, const char* text)
 {
+    size_t room = sizeof m->text - 8 - m->length;
     size_t len = strlen(text);
-    if (len > size - 2 - n)
-        len = size - 2 - n;
-    memcpy(message + n, text, len);
-    return n + len;
+    if (len > room)
+        len = room;
+    memcpy(m->text + m->length, text, len);
+    m->length += len;
 }
+
+// Appends the length bytes of name to m as a terminal may safely show them:
+// a name comes from a directory or a source, which may hold any byte.
+[[gnu::noinline]] void append_name(message* m, const char* name, size_t length)
+{
+    size_t room = sizeof m->text - 8 - m->length;
+    m->length += list_shown_form(name, length, plat_console_utf8 != 0, m->text + m->length, room);
+}
+
+// Appends value in decimal to m.
+[[gnu::noinline]] void append_number(message* m, unsigned value)
+{
+    char digits[16];
+    size_t k = sizeof digits - 1;
+    digits[k] = 0;
+    do {
+        digits[--k] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value && k > 0);
+    append(m, digits + k);
+}
+
+// Starts m as "hdrscan: NAME: ".
+[[gnu::noinline]] void start_message(message* m, const char* name)
+{
+    m->length = 0;
+    append(m, "hdrscan: ");
+    append_name(m, name, strlen(name));
+    append(m, ": ");
+}
+
+// Ends m with the system's line end and writes it to standard error, after
+// flushing the console so the two appear in order on a terminal.
+[[gnu::noinline]] void send_message(const run_state* run, message* m)
+{
+    text_flush(run->console);
+    if (run->err == plat_no_handle)
+        return;
+    memcpy(m->text + m->length, plat_message_end, sizeof plat_message_end - 1);
+    m->length += sizeof plat_message_end - 1;
+    // Nothing is left to tell a failure of standard error itself to.
+    plat_write(run->err, m->text, m->length);
+}
+
+// The run's one message buffer; static, as it is too big for a stack.
+message run_message;
 
 }  // namespace
 
@@ -50,40 +108,48 @@ void print_usage(text_writer* console)
 
 void report_failure(const run_state* run, const char* name, int error, const char* note)
 {
-    text_flush(run->console);
-    if (run->err == plat_no_handle)
-        return;
     char scratch[256];
     const char* reason = plat_error_text(error, scratch, sizeof scratch);
-    if (!reason) {
+    message* m = &run_message;
+    start_message(m, name);
+    if (reason) {
+        append(m, reason);
+    } else {
         // The system has no text for it: the number is all there is to tell.
-        char digits[16];
-        size_t k = 0;
-        unsigned value = static_cast<unsigned>(error);
-        do {
-            digits[k++] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value && k < sizeof digits);
-        size_t at = append(scratch, 0, sizeof scratch, "error ");
-        while (k > 0)
-            scratch[at++] = digits[--k];
-        scratch[at] = 0;
-        reason = scratch;
+        append(m, "error ");
+        append_number(m, static_cast<unsigned>(error));
     }
-    char message[plat_path_max + 256];
-    size_t n = append(message, 0, sizeof message, "hdrscan: ");
-    n = append(message, n, sizeof message, name);
-    n = append(message, n, sizeof message, ": ");
-    n = append(message, n, sizeof message, reason);
     if (note) {
-        n = append(message, n, sizeof message, " (");
-        n = append(message, n, sizeof message, note);
-        n = append(message, n, sizeof message, ")");
+        append(m, " (");
+        append(m, note);
+        append(m, ")");
     }
-    memcpy(message + n, plat_message_end, sizeof plat_message_end - 1);
-    n += sizeof plat_message_end - 1;
-    // Nothing is left to tell a failure of standard error itself to.
-    plat_write(run->err, message, n);
+    send_message(run, m);
+}
+
+void report_left_out(const run_state* run, const char* source, const list_output* out)
+{
+    message* m = &run_message;
+    size_t cursor = 0;
+    list_note n;
+    while (list_next_note(out, &cursor, &n)) {
+        start_message(m, source);
+        append(m, "\"");
+        append_name(m, n.name, n.length);
+        append(m, n.cut ? "...\"" : "\"");
+        append(m, " left out of the list: ");
+        append(m, list_refusal_text(n.refusal));
+        if (n.kind == list_name_kind::object)
+            append(m, ", and the source with it");
+        send_message(run, m);
+    }
+    if (out->notes_lost) {
+        start_message(m, source);
+        append_number(m, out->notes_lost);
+        append(
+            m, out->notes_lost == 1 ? " more name left out of the list" : " more names left out of the list");
+        send_message(run, m);
+    }
 }
 
 int generate_list(const run_state* run, int count, const char* const* extensions, const char* list_name)
@@ -99,7 +165,9 @@ int generate_list(const run_state* run, int count, const char* const* extensions
     int status = 0;
     char spec[128];
     char next_spec[128];
-    list_output out = {run->console, &list_file};
+    // Static: the notes of left-out names are too big for a DOS stack.
+    static list_output out;
+    list_attach(&out, run->console, &list_file, run->console_terminal);
     for (int i = 0; i < count; ++i) {
         make_spec(extensions[i], spec, sizeof spec);
         // The listing for this extension gathers the sources of the next one
@@ -115,6 +183,8 @@ int generate_list(const run_state* run, int count, const char* const* extensions
             // or listed by what it is called; it is passed over, loudly.
             int failure =
                 found == search_bad_name ? search_error(search) : scan_source(search->found_path, &out);
+            if (found != search_bad_name)
+                report_left_out(run, search->found_path, &out);
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.
@@ -151,7 +221,7 @@ int hdrscan_main(int argc, char** argv)
     static search_state search;
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
-    run_state run = {&console, std.err, &search};
+    run_state run = {&console, std.err, &search, std.out_terminal != 0};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

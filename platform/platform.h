@@ -30,6 +30,16 @@ enum { plat_names_ignore_case = 1 };
 enum { plat_names_ignore_case = 0 };
 #endif
 
+// Whether this system's consoles take text as UTF-8 (POSIX terminals, and
+// Windows, where plat_write decodes it) rather than as a DOS code page, in
+// which every byte above 127 is a letter or a line-drawing sign. In UTF-8,
+// bytes above 127 can make the C1 controls a terminal obeys.
+#if defined(HDRSCAN_DOS)
+enum { plat_console_utf8 = 0 };
+#else
+enum { plat_console_utf8 = 1 };
+#endif
+
 // How a message line ends on this system: CR LF where the system's own text
 // ends its lines so (Windows, DOS), as the entries do, so that a log taking
 // both streams has one kind of line end; LF elsewhere.
@@ -48,9 +58,10 @@ const plat_handle plat_no_handle = -1;
 
 // The standard streams as the process found them.
 struct plat_std {
-    plat_handle out;  // standard output; plat_no_handle when it was closed
-    plat_handle err;  // standard error; plat_no_handle when it was closed
-    int out_error;    // the error a write to a closed standard output gives, else 0
+    plat_handle out;   // standard output; plat_no_handle when it was closed
+    plat_handle err;   // standard error; plat_no_handle when it was closed
+    int out_error;     // the error a write to a closed standard output gives, else 0
+    int out_terminal;  // 1 when standard output is a terminal or console a person reads
 };
 
 // Prepares the process and fills std: no file opened later can land on a

@@ -198,9 +198,10 @@ int true_name(const char* name, char* out)
     return !carry;
 }
 
-// Tells whether handle is a device rather than a file on a disk (IOCTL
-// function 4400h, bit 7 of the device information). Returns 1 or 0.
-int is_device(u16 handle)
+// The device information of handle (IOCTL function 4400h): bit 7 for a
+// device rather than a file on a disk, bit 1 for the console's output.
+// Returns 0 when DOS does not tell.
+u16 device_info(u16 handle)
 {
     u16 ax;
     u16 dx;
@@ -209,7 +210,14 @@ int is_device(u16 handle)
                  : "=a"(ax), "=d"(dx), "=@ccc"(carry)
                  : "a"(u16 {0x4400}), "b"(handle)
                  : "memory");
-    return !carry && (dx & 0x80) != 0;
+    return carry ? 0 : dx;
+}
+
+// Tells whether handle is a device rather than a file on a disk. Returns 1
+// or 0.
+int is_device(u16 handle)
+{
+    return (device_info(handle) & 0x80) != 0;
 }
 
 void empty_info(plat_file_info* info)
@@ -267,6 +275,8 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out = 1;
     std->err = 2;
     std->out_error = 0;
+    // ANSI.SYS obeys escape sequences written to the console device.
+    std->out_terminal = (device_info(1) & 0x82) == 0x82;
 }
 
 const char* plat_error_text(int error, char* scratch, size_t size)

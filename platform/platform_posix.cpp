@@ -65,6 +65,7 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out = closed[1] ? plat_no_handle : 1;
     std->err = closed[2] ? plat_no_handle : 2;
     std->out_error = closed[1] ? EBADF : 0;
+    std->out_terminal = !closed[1] && isatty(1);
 }
 
 const char* plat_error_text(int error, char* scratch, size_t size)

@@ -158,7 +158,10 @@ int scan_source(const char* path, list_output* out)
 
     make_object_name(path, object_name, sizeof object_name);
     size_t head = strlen(object_name);
-    list_begin_entry(out, object_name, head);
+    // An object name make would misread gives the source no entry at all,
+    // so there is nothing to read it for.
+    if (!list_begin_entry(out, object_name, head))
+        return 0;
 
     text_reader source;
     int opened = text_open_read(&source, path);

@@ -33,7 +33,8 @@ void make_object_name(const char* path, char* object_name, size_t size);
 int scan_piece(const text_piece* piece, int fold_case, char* lowered, const char** name);
 
 // Writes the entry of the source at path (zero-terminated) to out, whose
-// writers stay open. The entry is always complete with its line
+// writers stay open. A source whose object name cannot go into the list is
+// not read and has no entry (out's notes say so). The entry is always complete with its line
 // ends. Returns 0 when the source was read to its end (a directory counts as
 // an empty source, and so does the list file itself, which is not read back),
 // else the error code of the open or read that failed.
