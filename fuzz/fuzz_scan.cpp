@@ -103,9 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The whole entry, through the same calls the run makes.
     std::string source = fd_path(source_fd);
     int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str());
-    std::string line = source + ".OBJ:\t";
-    for (const std::string& name : reference_names(bytes, plat_names_ignore_case))
-        line += name + " ";
+    // The names in their list forms; the path of a descriptor holds no byte
+    // that would leave the entry out.
+    std::string line =
+        reference_entry(source + ".OBJ", reference_names(bytes, plat_names_ignore_case)).value();
     expect(result == 0, "scan result");
     expect(take(console_fd) == line + "\r\n", "console entry");
     expect(take(list_fd) == line + "\r\n\r\n", "list entry");

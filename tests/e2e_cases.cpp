@@ -2,6 +2,7 @@
 #include "e2e_cases.h"
 
 #include "driver/driver.h"
+#include "platform/platform.h"
 
 #include "files.h"
 #include "reference.h"
@@ -97,6 +98,53 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                     "#include \"z.h\"\x1a#include \"after.h\"\n"}},
             {}, {{"S.C", "S.OBJ:\t" + cased(fold_case, "Plain.h blank.h Blank-Up.h one.h  Up.H z.h ")}},
             "DEPENDS.LST", ""},
+        {"names make would misread are left out, each with its message",
+            {{"S.C",
+                 "#include \"First.h\"\n"
+                 "#include \"x.h; touch RAN\"\n"
+                 "#include \"$(shell touch RAN)\"\n"
+                 "#include \"Two Words.h\"\n"
+                 "#include \"Hash#Mark.h\"\n"
+                 "#include \"sub\\Dir.h\"\n"
+                 "#include \"Tail\\\"\n"
+                 "puts(\"#include \\\"junk\\\"\");\n"
+                 "#include \"\x1b]0;Title\x07.h\"\n"
+                 "#include \"~/Home.h\"\n"
+                 "#include \"Last.h\"\n"},
+                {"B.C", a}},
+            {},
+            {{"S.C", "S.OBJ:\t" + cased(fold_case, "First.h Hash\\#Mark.h sub\\Dir.h Last.h ")},
+                {"B.C", "B.OBJ:\ta.h "}},
+            "DEPENDS.LST", "",
+            "hdrscan: S.C: \"" + cased(fold_case, "x.h; touch RAN") +
+                "\" left out of the list: make would read it "
+                "as a rule\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "$(shell touch RAN)") +
+                "\" left out of the list: make would "
+                "expand it as a variable\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "Two Words.h") +
+                "\" left out of the list: make would read it as "
+                "two names\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "Tail\\") +
+                "\" left out of the list: make would read its "
+                "backslash as an escape\n"
+                "hdrscan: S.C: \"#include \\\" left out of the list: make would read it as two names\n"
+                "hdrscan: S.C: \"\\033]0;" +
+                cased(fold_case, "Title") +
+                "\\007.h\" left out of the list: it holds a "
+                "control byte\n"
+                "hdrscan: S.C: \"~/" +
+                cased(fold_case, "Home.h") +
+                "\" left out of the list: make would expand it as a "
+                "home folder\n"},
+        {"an object name make would misread leaves its source out", {{"100%.C", a}, {"B.C", a}}, {},
+            {{"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "",
+            "hdrscan: 100%.C: \"100%.OBJ\" left out of the list: make would read it as a pattern, and the "
+            "source "
+            "with it\n"},
         {"a source longer than the buffers", {{"BIG.C", big_source()}}, {},
             {{"BIG.C", "BIG.OBJ:\t" + big_names}}, "DEPENDS.LST", ""},
         {"the bundled example", example, {},
@@ -118,6 +166,18 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
         all.push_back(c);
     }
     return all;
+}
+
+std::string expected_err(const e2e_case& c)
+{
+    std::string err;
+    for (char ch : c.err) {
+        if (ch == '\n')
+            err += plat_message_end;
+        else
+            err += ch;
+    }
+    return err;
 }
 
 void put_files(const std::string& dir, const files& put)

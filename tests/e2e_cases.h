@@ -18,6 +18,7 @@ struct e2e_case {
     files entries;                  // source name and its entry line, without the line end
     std::string list_name;          // the list file the run writes
     std::string usage;              // for a refused command line: the whole console; no list is made
+    std::string err = "";  // standard error, its lines ending in LF (the system's line end in its place)
 };
 
 // The usage text as the console shows it, with DOS line ends.
@@ -31,6 +32,9 @@ std::vector<e2e_case> e2e_cases(bool fold_case);
 // entry, then every C source's.
 void expected_output(
     const e2e_case& c, const std::vector<std::string>& order, std::string* console, std::string* list);
+
+// err of a case as the system writes it: each LF as plat_message_end.
+std::string expected_err(const e2e_case& c);
 
 // Makes the files of put in dir ("NAME/" makes a directory).
 void put_files(const std::string& dir, const files& put);

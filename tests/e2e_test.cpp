@@ -26,7 +26,7 @@ TEST(e2e, table_of_runs)
         std::string dir = make_temp_dir();
         put_files(dir, c.put);
         run_result r = run_tool(dir, c.args);
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, expected_err(c));
         EXPECT_EQ(r.status, 0);
         if (!c.usage.empty()) {
             EXPECT_EQ(r.out, c.usage);

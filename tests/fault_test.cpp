@@ -10,6 +10,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,19 +74,34 @@ TEST_F(fault_test, names_hard_for_strings_and_formats)
     std::string long_base(253, 'L');
     const std::vector<std::pair<std::string, std::string>> sources = {
         {long_base + ".C", long_base + ".OBJ:\tlong.h "},
-        {"with blank.C", "with blank.OBJ:\tblank.h "},
-        {"100%s%n.C", "100%s%n.OBJ:\tpct%d.h "},
-        {"\xc3\xa9t\xc3\xa9\xff.C", "\xc3\xa9t\xc3\xa9\xff.OBJ:\thigh\xc9.h "},
+        {"\xc3\xa9t\xc3\xa9\xff.C", "\xc3\xa9t\xc3\xa9\xff.OBJ:\thigh\xc9.h pct%d.h "},
     };
     write_file(at(sources[0].first), "#include \"long.h\"\n");
-    write_file(at(sources[1].first), "#include \"blank.h\"\n");
-    write_file(at(sources[2].first), "#include \"pct%d.h\"\n");
-    write_file(at(sources[3].first), "#include \"high\xc9.h\"\n");
+    write_file(at(sources[1].first), "#include \"high\xc9.h\"\n#include \"pct%d.h\"\n");
+    // Names make would misread have no entry; their messages hold them as
+    // they are, format directives too.
+    write_file(at("with blank.C"), "#include \"blank.h\"\n");
+    write_file(at("100%s%n.C"), "#include \"pct%d.h\"\n");
+    write_file(at("ctl\x1b[2J.C"), "#include \"ctl.h\"\n");
     // Only an extension is a hidden name here.
     write_file(at(".C"), "#include \"hidden.h\"\n");
     run_result r = run_tool(dir, {});
     expect_entries(r, sources);
-    EXPECT_EQ(r.err, "");
+    std::vector<std::string> said;
+    for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+        said.push_back(r.err.substr(at, end - at));
+    std::sort(said.begin(), said.end());
+    EXPECT_EQ(said,
+        (std::vector<std::string> {
+            "hdrscan: 100%s%n.C: \"100%s%n.OBJ\" left out of the list: make would read it as a pattern, and "
+            "the source with it",
+            "hdrscan: ctl\\033[2J.C: \"ctl\\033[2J.OBJ\" left out of the list: it holds a control byte, and "
+            "the "
+            "source with it",
+            "hdrscan: with blank.C: \"with blank.OBJ\" left out of the list: make would read it as two "
+            "names, and "
+            "the source with it",
+        }));
     EXPECT_EQ(r.status, 0);
 }
 
@@ -96,9 +112,10 @@ TEST_F(fault_test, list_among_the_sources_is_not_read_back_once_written_out)
     // for "*.C" finds the list. Read back, it would give their names.
     files lines;
     for (int i = 0; i < 200; ++i) {
-        std::string base = "#include \"seen" + std::to_string(i) + "\" " + std::string(180, 'p');
+        // No blank: a name that holds one would have no entry at all.
+        std::string base = "#include\"seen" + std::to_string(i) + "\"" + std::string(180, 'p');
         write_file(at(base + ".CPP"), "#include \"a.h\"\n");
-        lines.push_back({base + ".CPP", base + ".OBJ:\ta.h "});
+        lines.push_back({base + ".CPP", "\\" + base + ".OBJ:\ta.h "});
     }
     write_file(at("DEPS.C"), "#include \"old.h\"\n");
     lines.push_back({"DEPS.C", "DEPS.OBJ:\t"});

@@ -47,7 +47,8 @@ int harness_scan(const char* path, const char* console_path, const char* list_pa
         text_close_writer(&console);
         return -1;
     }
-    list_output out = {&console, &list_file};
+    static list_output out;
+    list_attach(&out, &console, &list_file, false);
     int result = scan_source(path, &out);
     text_close_writer(&list_file);
     text_close_writer(&console);

@@ -92,3 +92,43 @@ std::vector<std::string> reference_names(const std::string& bytes, bool fold_cas
     }
     return names;
 }
+
+std::optional<std::string> reference_list_form(const std::string& name, bool object)
+{
+    // What make would read as something else than a file name: GNU make
+    // and BSD make were each asked, byte by byte.
+    const std::string never = std::string(" $:;=|*?[{(") + (object ? "%!" : "");
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 0x20 || c == 0x7f || never.find(name[i]) != std::string::npos)
+            return std::nullopt;
+        if (name[i] == '\\' && (i + 1 == name.size() || name[i + 1] == '#'))
+            return std::nullopt;
+    }
+    if (!name.empty() && name[0] == '~')
+        return std::nullopt;
+    if (name.size() >= 2 && name[0] == '.' &&
+        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", 1) == std::string::npos)
+        return std::nullopt;
+    std::string form;
+    for (char c : name) {
+        if (c == '#')
+            form += '\\';
+        form += c;
+    }
+    return form;
+}
+
+std::optional<std::string> reference_entry(
+    const std::string& object_name, const std::vector<std::string>& names)
+{
+    std::optional<std::string> head = reference_list_form(object_name, true);
+    if (!head)
+        return std::nullopt;
+    std::string line = *head + ":\t";
+    for (const std::string& n : names) {
+        if (std::optional<std::string> form = reference_list_form(n, false))
+            line += *form + " ";
+    }
+    return line;
+}

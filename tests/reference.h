@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,17 @@ std::vector<std::string> reference_pieces_holding(const std::string& bytes, cons
 // either case) gives the text between its first double quote and the next
 // one, lowercased with fold_case.
 std::vector<std::string> reference_names(const std::string& bytes, bool fold_case);
+
+// The bytes an entry holds for name: the form GNU make and BSD make both
+// read back as that one file name ('#' as "\#"), or nothing when no form
+// does and the name is left out. object is for an entry's object name,
+// which make reads as a target.
+std::optional<std::string> reference_list_form(const std::string& name, bool object);
+
+// The entry of object_name and its include names, up to and without its
+// line ends, as the list file and a redirected console hold it: the names
+// left out are missing; an object name left out gives no entry (nothing).
+std::optional<std::string> reference_entry(
+    const std::string& object_name, const std::vector<std::string>& names);
 
 #endif

@@ -12,8 +12,9 @@
 // How the tool's standard output is set up for a run: a file of its own
 // (run_result.out), the file standard error goes to (so run_result.err
 // shows the two in the order they were written), /dev/null, /dev/full, a
-// closed descriptor, or a pipe nobody reads.
-enum class stdout_to { file, stderr_file, dev_null, dev_full, closed, broken_pipe };
+// closed descriptor, a pipe nobody reads, or a terminal (a pseudo-terminal
+// in raw mode, whose bytes run_result.out holds).
+enum class stdout_to { file, stderr_file, dev_null, dev_full, closed, broken_pipe, terminal };
 
 // How a run is set up, beyond its directory and arguments. Only the
 // defaults and stdout_to::file exist on every system.

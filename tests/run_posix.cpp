@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "files.h"
@@ -43,6 +45,16 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
+    // A terminal's far end is opened before the run, so that what the run
+    // writes to it waits there until it is read.
+    int terminal = -1;
+    if (out == stdout_to::terminal) {
+        terminal = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(terminal, 0);
+        EXPECT_EQ(grantpt(terminal), 0);
+        EXPECT_EQ(unlockpt(terminal), 0);
+    }
+
     pid_t pid = fork();
     if (pid == 0) {
         int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -60,6 +72,17 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
             close(fds[1]);
         } else if (out == stdout_to::stderr_file) {
             dup2(2, 1);
+        } else if (out == stdout_to::terminal) {
+            // Raw, so the terminal passes the bytes on as the run wrote them.
+            int near = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+            termios mode;
+            if (near < 0 || tcgetattr(near, &mode) != 0)
+                _exit(122);
+            cfmakeraw(&mode);
+            tcsetattr(near, TCSANOW, &mode);
+            dup2(near, 1);
+            close(near);
+            close(terminal);
         } else {
             const char* target = out == stdout_to::dev_full ? "/dev/full"
                 : out == stdout_to::dev_null                ? "/dev/null"
@@ -99,6 +122,15 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     if (how.time_limit && WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGALRM)
         ADD_FAILURE() << "the run took more than " << how.time_limit << " s";
     result.out = read_file(out_path);
+    if (terminal >= 0) {
+        // The run is over and its bytes wait in the terminal; none are
+        // left to wait for.
+        fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char buf[4096];
+        for (ssize_t n; (n = read(terminal, buf, sizeof buf)) > 0;)
+            result.out.append(buf, static_cast<size_t>(n));
+        close(terminal);
+    }
     result.err = read_file(err_path);
     remove_tree(capture_dir);
     return result;

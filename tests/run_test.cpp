@@ -218,3 +218,45 @@ TEST_F(run_test, unreadable_directory_is_reported)
 }
 
 }  // namespace
+
+namespace {
+
+// A terminal obeys the C1 controls, which UTF-8 writes as C2 80 to C2 9F and
+// which a terminal in an 8-bit mode also takes from single bytes 80 to 9F:
+// an include line must not reach one as control. Where the console is a
+// file or a pipe, and in the list, the names keep their bytes.
+TEST_F(run_test, terminal_sees_high_bytes_escaped_a_file_sees_them_as_they_are)
+{
+    put("S.C",
+        "#include \"\xc3\xa9t\xc3\xa9.h\"\n"  // UTF-8 letters: shown as they are
+        "#include \"\xc2\x9b"
+        "31m.h\"\n"  // CSI in UTF-8
+        "#include \"\x9b"
+        "2J.h\"\n"                    // CSI as one byte
+        "#include \"x\xe2\x82.h\"\n"  // a character broken off
+        "#include \"\xff.h\"\n");
+    put("\xc2\x9bQ.C", "#include \"q.h\"\n");
+    const std::string names = "\xc3\xa9t\xc3\xa9.h \xc2\x9b"
+                              "31m.h \x9b"
+                              "2J.h x\xe2\x82.h \xff.h ";
+    const std::string shown = "\xc3\xa9t\xc3\xa9.h \\302\\23331m.h \\2332J.h x\\342\\202.h \\377.h ";
+    for (stdout_to where : {stdout_to::terminal, stdout_to::file}) {
+        run_options how;
+        how.out = where;
+        run_result r = run_tool(dir, {}, how);
+        bool terminal = where == stdout_to::terminal;
+        std::string s_entry = "S.OBJ:\t" + (terminal ? shown : names) + "\r\n";
+        std::string q_entry = (terminal ? "\\302\\233Q" : "\xc2\x9bQ") + std::string(".OBJ:\tq.h \r\n");
+        // Directory order decides which source comes first.
+        EXPECT_TRUE(r.out == "*.CPP\r\n*.C\r\n" + s_entry + q_entry ||
+            r.out == "*.CPP\r\n*.C\r\n" + q_entry + s_entry)
+            << r.out;
+        std::string listed = list();
+        EXPECT_NE(listed.find("S.OBJ:\t" + names + "\r\n\r\n"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("\xc2\x9bQ.OBJ:\tq.h \r\n\r\n"), std::string::npos) << listed;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+}  // namespace

@@ -98,10 +98,7 @@ names piece_names(const std::string& source, int fold_case)
 
 std::string entry_of(const names& found, const char* object)
 {
-    std::string line = std::string(object) + ":\t";
-    for (const std::string& n : found)
-        line += n + " ";
-    return line;
+    return reference_entry(object, found).value_or("(no entry)");
 }
 
 // Console and list file bytes of scan_source run in-process on path, with
@@ -127,20 +124,33 @@ scan_capture capture_scan(const std::string& path)
 
 class scan_source_test : public ::testing::Test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { remove_tree(dir); }
+    // The sources are named as the run names them, in the current folder:
+    // a path with a drive or a folder would make an object name make
+    // misreads.
+    void SetUp() override
+    {
+        home = current_dir();
+        dir = make_temp_dir();
+        change_dir(dir);
+    }
+    void TearDown() override
+    {
+        change_dir(home);
+        remove_tree(dir);
+    }
+    std::string home;
     std::string dir;
 };
 
 TEST_F(scan_source_test, names_and_entry_bytes)
 {
     for (const name_case& c : name_cases()) {
-        std::string path = dir + "/SRC.CPP";
+        std::string path = "SRC.CPP";
         write_file(path, c.source);
         scan_capture got = capture_scan(path);
         // The run gives the names of this system's rule.
         const names& expected = plat_names_ignore_case ? c.lowered : c.kept;
-        std::string head = entry_of(expected, (dir + "/SRC.OBJ").c_str());
+        std::string head = entry_of(expected, "SRC.OBJ");
         EXPECT_EQ(got.console, head + "\r\n") << c.what;
         EXPECT_EQ(got.list, head + "\r\n\r\n") << c.what;
         EXPECT_EQ(got.result, 0) << c.what;
@@ -157,7 +167,7 @@ TEST_F(scan_source_test, names_and_entry_bytes)
 // and across block ends; each source must still give the reference names.
 TEST_F(scan_source_test, every_offset_gives_the_reference_names)
 {
-    std::string path = dir + "/SRC.CPP";
+    std::string path = "SRC.CPP";
     for (size_t pad = 0; pad < 34; ++pad) {
         std::string lead(pad, ' ');
         std::string source;
@@ -175,9 +185,7 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
         source += lead + "#includ";
         write_file(path, source);
         scan_capture got = capture_scan(path);
-        EXPECT_EQ(got.list,
-            entry_of(reference_names(source, plat_names_ignore_case), (dir + "/SRC.OBJ").c_str()) +
-                "\r\n\r\n")
+        EXPECT_EQ(got.list, entry_of(reference_names(source, plat_names_ignore_case), "SRC.OBJ") + "\r\n\r\n")
             << "lead of " << pad;
         EXPECT_EQ(piece_names(source, 0), reference_names(source, false)) << "lead of " << pad;
         EXPECT_EQ(piece_names(source, 1), reference_names(source, true)) << "lead of " << pad;
@@ -189,7 +197,7 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
 // every length, at every column, meets each edge of that step.
 TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
 {
-    std::string path = dir + "/SRC.CPP";
+    std::string path = "SRC.CPP";
     std::string source;
     for (size_t column = 0; column <= 33; ++column) {
         for (size_t name = 0; name <= 34; ++name) {
@@ -201,30 +209,29 @@ TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
     }
     write_file(path, source);
     scan_capture got = capture_scan(path);
-    EXPECT_EQ(got.list,
-        entry_of(reference_names(source, plat_names_ignore_case), (dir + "/SRC.OBJ").c_str()) + "\r\n\r\n");
+    EXPECT_EQ(got.list, entry_of(reference_names(source, plat_names_ignore_case), "SRC.OBJ") + "\r\n\r\n");
     EXPECT_EQ(piece_names(source, 0), reference_names(source, false));
 }
 
 TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
 {
-    std::string path = dir + "/GONE.C";
+    std::string path = "GONE.C";
     scan_capture got = capture_scan(path);
 #if defined(_WIN32)
     EXPECT_EQ(got.result, ERROR_FILE_NOT_FOUND);
 #else
     EXPECT_EQ(got.result, ENOENT);
 #endif
-    EXPECT_EQ(got.console, dir + "/GONE.OBJ:\t\r\n");
-    EXPECT_EQ(got.list, dir + "/GONE.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.console, "GONE.OBJ:\t\r\n");
+    EXPECT_EQ(got.list, "GONE.OBJ:\t\r\n\r\n");
 }
 
 TEST_F(scan_source_test, directory_is_an_empty_source)
 {
     make_dir(dir + "/LIB.C");
-    scan_capture got = capture_scan(dir + "/LIB.C");
+    scan_capture got = capture_scan("LIB.C");
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(got.list, dir + "/LIB.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.list, "LIB.OBJ:\t\r\n\r\n");
 }
 
 #if !defined(_WIN32)
@@ -232,11 +239,11 @@ TEST_F(scan_source_test, directory_is_an_empty_source)
 TEST_F(scan_source_test, fifo_is_an_empty_source)
 {
     // A FIFO that no writer ever opens: a blocking open would wait forever.
-    std::string path = dir + "/PIPE.C";
+    std::string path = "PIPE.C";
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     scan_capture got = capture_scan(path);
     EXPECT_EQ(got.result, 0);
-    EXPECT_EQ(got.list, dir + "/PIPE.OBJ:\t\r\n\r\n");
+    EXPECT_EQ(got.list, "PIPE.OBJ:\t\r\n\r\n");
 }
 
 TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
