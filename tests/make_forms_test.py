@@ -7,7 +7,8 @@
 A table of include names holds each byte from 0x01 to 0xFF that the reading
 rules let through, at the start, in the middle and at the end of a name,
 between two real names on the same entry: one source each, named for its
-byte and place (B41S.C, B41M.C, B41E.C), 8.3 so that DOS runs it too.
+byte and place (B41S.C, B41M.C, B41E.C), 8.3 so that DOS runs it too; and
+names whose meaning comes from more than one byte (X00.C and on).
 Beside them stand canary sources whose names would run a command if make
 read them as make code. The tool runs once over the folder (--tool: the
 command that runs it, an emulator or wine first; --dosbox: the DOS program
@@ -55,6 +56,16 @@ CANARIES = [
     b"x.h\\",
     b"`touch RAN`",
     b"$(eval x.h: ; touch RAN)",
+]
+
+# Names whose meaning comes from more than one byte: a backslash before
+# what it would escape or at the end, BSD make's special sources, and names
+# much like them that are plain file names.
+SHAPES = [
+    b"x\\#y.h", b"x\\\\#y.h", b"x.h\\\\", b"\\x.h", b"a\\b.h", b"x\\%y.h",
+    b".WAIT", b".PHONY", b".USE", b".USEBEFORE", b".NOTMAIN", b".MAKE", b".IGNORE", b".SILENT",
+    b".EXEC", b".OPTIONAL", b".PRECIOUS", b".JOIN", b".RECURSIVE", b".NOMETA_CMP", b".H",
+    b"./x.h", b"../x.h", b".x.h", b".Wait", b"x.WAIT", b"~", b"x~.h", b"#x.h", b"x.h#",
 ]
 
 # A line that quotes the directive in a string, as real code does: its name
@@ -158,6 +169,12 @@ def main():
     args = parser.parse_args()
     if not args.tool and not args.dosbox:
         parser.error("give --tool or --dosbox")
+    # The tool runs in a folder of its own: a path given from here must
+    # still lead to it.
+    if args.tool and os.path.exists(args.tool[0]):
+        args.tool[0] = os.path.abspath(args.tool[0])
+    if args.dosbox:
+        args.dosbox[1] = os.path.abspath(args.dosbox[1])
     makes = {"GNU make": [args.make, "-f", "GNU.mk"], "BSD make": [args.bmake, "-f", "BSD.mk"]}
     for what, command in makes.items():
         if not shutil.which(command[0]):
@@ -182,6 +199,12 @@ def main():
                     f.write(b'#include "first.h"\r\n#include "' + in_source(name) + b'"\r\n#include "last.h"\r\n')
                 got = fold(name) if args.fold else name
                 expected[source] = (got if list_form(got) is not None else None, got)
+        for i, shape in enumerate(SHAPES):
+            source = "X%02d.C" % i
+            with open(os.path.join(work, source), "wb") as f:
+                f.write(b'#include "first.h"\r\n#include "' + shape + b'"\r\n#include "last.h"\r\n')
+            got = fold(shape) if args.fold else shape
+            expected[source] = (got if list_form(got) is not None else None, got)
         for i, canary in enumerate(CANARIES):
             source = "C%02d.C" % i
             with open(os.path.join(work, source), "wb") as f:
@@ -239,7 +262,9 @@ def main():
                 if not os.path.exists(deps):
                     fail("%s: %s was not made" % (what, obj))
                     continue
-                took = open(deps, "rb").read().split()
+                # GNU make takes "./x.h" for x.h, the same file.
+                took = [t[2:] if t.startswith(b"./") else t for t in open(deps, "rb").read().split()]
+                want = [w[2:] if w.startswith(b"./") else w for w in want]
                 if took != want:
                     fail("%s: %s (%r) took %r, not %r" % (what, obj, read, took, want))
             # Everything a minute old, then the header listed last of every
@@ -263,7 +288,7 @@ def main():
     if failures:
         print("make_forms_test: %d failures" % len(failures), file=sys.stderr)
         return 1
-    print("make_forms_test: %d names, %d canaries: ok" % (len(TABLE_BYTES) * len(PLACES), len(CANARIES)))
+    print("make_forms_test: %d names, %d canaries: ok" % (len(TABLE_BYTES) * len(PLACES) + len(SHAPES), len(CANARIES)))
     return 0
 
 
