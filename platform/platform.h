@@ -104,7 +104,12 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
 int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got);
 
 // Writes the size bytes at buffer, all of them unless it fails. Returns 0
-// or an error code.
+// or an error code. On Windows, where handle is a console (standard output
+// or standard error where GetConsoleMode succeeds on it, or the list sent
+// to the console device CON), the bytes are taken for UTF-8 and shown as
+// the characters they encode, so that a name looks the same whatever the
+// console's code page: a byte that begins no character shows as U+FFFD,
+// and so do the bytes of one that breaks off, all together, also at close.
 int plat_write(plat_handle handle, const void* buffer, size_t size);
 
 // Closes handle. Returns 0 or an error code.
@@ -164,30 +169,5 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry);
 
 // Ends the listing d early; harmless on one that is over.
 void plat_dir_close(plat_dir* d);
-
-#if defined(_WIN32)
-// ---------------------------------------------------------------------------
-// Windows consoles. Where standard output or standard error is a console
-// (GetConsoleMode succeeds on it), or the list is sent to the console device
-// CON, plat_write takes the bytes for UTF-8 and shows the characters they
-// encode, written with WriteConsoleW, so that a name looks the same
-// whatever the console's code page; anywhere else it writes them as they
-// stand.
-
-// Where the decoding of UTF-8 stands between two pieces of it; all zero
-// before the first.
-struct plat_utf8_state {
-    uint32_t code;            // the bits of the character under way
-    int need;                 // its bytes still to come; 0 between characters
-    unsigned char low, high;  // the range its next byte must fall in
-};
-
-// Decodes the size bytes at utf8 into UTF-16 at wide (room for size + 1
-// units), going on with the character a previous piece left unfinished in
-// *state, and leaves in *state one that these bytes leave unfinished. A
-// byte that can begin no character becomes U+FFFD, and so do the bytes of a
-// character that breaks off, all together. Returns the units written.
-size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide);
-#endif
 
 #endif

@@ -34,12 +34,89 @@ HANDLE handle_of(plat_handle handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Where the decoding of UTF-8 stands between two pieces of it; all zero
+// before the first.
+struct utf8_state {
+    uint32_t code;            // the bits of the character under way
+    int need;                 // its bytes still to come; 0 between characters
+    unsigned char low, high;  // the range its next byte must fall in
+};
+
+// Decodes the size bytes at utf8 into UTF-16 at wide (room for size + 1
+// units), going on with the character a previous piece left unfinished in
+// *state, and leaves in *state one that these bytes leave unfinished. A
+// byte that can begin no character becomes U+FFFD, and so do the bytes of a
+// character that breaks off, all together. Returns the units written.
+size_t utf8_to_utf16(utf8_state* state, const char* utf8, size_t size, wchar_t* wide)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    size_t n = 0;
+    size_t i = 0;
+    while (i < size) {
+        unsigned b = bytes[i];
+        if (state->need > 0) {
+            if (b < state->low || b > state->high) {
+                // The sequence breaks off: what came of it is one broken
+                // character, and this byte starts afresh.
+                state->need = 0;
+                wide[n++] = 0xfffd;
+                continue;
+            }
+            state->code = (state->code << 6) | (b & 0x3f);
+            state->low = 0x80;
+            state->high = 0xbf;
+            ++i;
+            if (--state->need > 0)
+                continue;
+            uint32_t code = state->code;
+            if (code < 0x10000) {
+                wide[n++] = static_cast<wchar_t>(code);
+            } else {
+                wide[n++] = static_cast<wchar_t>(0xd800 + ((code - 0x10000) >> 10));
+                wide[n++] = static_cast<wchar_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
+            continue;
+        }
+        ++i;
+        if (b < 0x80) {
+            wide[n++] = static_cast<wchar_t>(b);
+            continue;
+        }
+        // The lead byte tells the length, and for some leads a narrower
+        // range of the second byte, which keeps out overlong forms,
+        // surrogates and values past U+10FFFF.
+        state->low = 0x80;
+        state->high = 0xbf;
+        if (b >= 0xc2 && b <= 0xdf) {
+            state->need = 1;
+            state->code = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            state->need = 2;
+            state->code = b & 0x0f;
+            if (b == 0xe0)
+                state->low = 0xa0;
+            if (b == 0xed)
+                state->high = 0x9f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            state->need = 3;
+            state->code = b & 0x07;
+            if (b == 0xf0)
+                state->low = 0x90;
+            if (b == 0xf4)
+                state->high = 0x8f;
+        } else {
+            wide[n++] = 0xfffd;
+        }
+    }
+    return n;
+}
+
 // The streams that are consoles: standard output, standard error and a
 // list sent to the console device, each with the decoding of its UTF-8
 // under way, since a write may end inside a character.
 struct console_stream {
     HANDLE handle;  // null for a free place
-    plat_utf8_state state;
+    utf8_state state;
 };
 console_stream consoles[3];
 
@@ -63,7 +140,7 @@ void note_console(HANDLE h)
     console_stream* free_place = console_of(nullptr);
     if (free_place) {
         free_place->handle = h;
-        free_place->state = plat_utf8_state {};
+        free_place->state = utf8_state {};
     }
 }
 
@@ -92,7 +169,7 @@ int write_console(console_stream* c, const unsigned char* bytes, size_t size)
     static wchar_t wide[chunk + 1];
     while (size > 0) {
         size_t n = size < chunk ? size : chunk;
-        size_t units = plat_utf8_to_utf16(&c->state, reinterpret_cast<const char*>(bytes), n, wide);
+        size_t units = utf8_to_utf16(&c->state, reinterpret_cast<const char*>(bytes), n, wide);
         int error = write_units(c->handle, wide, units);
         if (error)
             return error;
@@ -621,68 +698,4 @@ void plat_dir_close(plat_dir* d)
         FindClose(static_cast<windows_listing*>(d->handle)->find);
         d->handle = nullptr;
     }
-}
-
-size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
-    size_t n = 0;
-    size_t i = 0;
-    while (i < size) {
-        unsigned b = bytes[i];
-        if (state->need > 0) {
-            if (b < state->low || b > state->high) {
-                // The sequence breaks off: what came of it is one broken
-                // character, and this byte starts afresh.
-                state->need = 0;
-                wide[n++] = 0xfffd;
-                continue;
-            }
-            state->code = (state->code << 6) | (b & 0x3f);
-            state->low = 0x80;
-            state->high = 0xbf;
-            ++i;
-            if (--state->need > 0)
-                continue;
-            uint32_t code = state->code;
-            if (code < 0x10000) {
-                wide[n++] = static_cast<wchar_t>(code);
-            } else {
-                wide[n++] = static_cast<wchar_t>(0xd800 + ((code - 0x10000) >> 10));
-                wide[n++] = static_cast<wchar_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
-            }
-            continue;
-        }
-        ++i;
-        if (b < 0x80) {
-            wide[n++] = static_cast<wchar_t>(b);
-            continue;
-        }
-        // The lead byte tells the length, and for some leads a narrower
-        // range of the second byte, which keeps out overlong forms,
-        // surrogates and values past U+10FFFF.
-        state->low = 0x80;
-        state->high = 0xbf;
-        if (b >= 0xc2 && b <= 0xdf) {
-            state->need = 1;
-            state->code = b & 0x1f;
-        } else if (b >= 0xe0 && b <= 0xef) {
-            state->need = 2;
-            state->code = b & 0x0f;
-            if (b == 0xe0)
-                state->low = 0xa0;
-            if (b == 0xed)
-                state->high = 0x9f;
-        } else if (b >= 0xf0 && b <= 0xf4) {
-            state->need = 3;
-            state->code = b & 0x07;
-            if (b == 0xf0)
-                state->low = 0x90;
-            if (b == 0xf4)
-                state->high = 0x8f;
-        } else {
-            wide[n++] = 0xfffd;
-        }
-    }
-    return n;
 }
