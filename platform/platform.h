@@ -79,10 +79,11 @@ const char* plat_error_text(int error, char* scratch, size_t size);
 // ---------------------------------------------------------------------------
 // Files.
 
-// What opening a file tells about it.
+// What opening a file tells about it; all zero (plat_file_info {}) where
+// the system cannot tell.
 struct plat_file_info {
-    int is_directory;       // 1 when the name is a directory (nothing is left open then)
-    int is_regular;         // 1 for a regular file: not a device, FIFO, socket or directory
+    bool is_directory;      // the name is a directory (nothing is left open then)
+    bool is_regular;        // a regular file: not a device, FIFO, socket or directory
     uint64_t size;          // a regular file's size at open; 0 when empty or unknown
     uint64_t volume, file;  // the file's identity on this system
 };
@@ -116,7 +117,7 @@ int plat_write(plat_handle handle, const void* buffer, size_t size);
 int plat_close(plat_handle handle);
 
 // What plat_discard did with a file.
-enum {
+enum plat_discard_result {
     plat_kept,     // left as it was: not a regular file, or no longer under its name
     plat_emptied,  // emptied but kept: its name is a link to it, or it could not be removed
     plat_removed,  // removed
@@ -128,11 +129,11 @@ enum {
 // a regular file through it, and removes the file when name itself, not a
 // link, still names it. A device or a FIFO is left alone. Returns plat_kept,
 // plat_emptied or plat_removed.
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
 
 // Tells whether two open files, with the info their opening gave, are one
-// file. Never says so for two different files. Returns 1 or 0.
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info);
+// file. Never says so for two different files.
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info);
 
 // ---------------------------------------------------------------------------
 // The current directory, one entry at a time.

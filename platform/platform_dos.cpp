@@ -220,15 +220,6 @@ int is_device(u16 handle)
     return (device_info(handle) & 0x80) != 0;
 }
 
-void empty_info(plat_file_info* info)
-{
-    info->is_directory = 0;
-    info->is_regular = 0;
-    info->size = 0;
-    info->volume = 0;
-    info->file = 0;
-}
-
 }  // namespace
 
 void plat_startup(plat_std* std, int* argc, char*** argv)
@@ -326,7 +317,7 @@ const char* plat_error_text(int error, char* scratch, size_t size)
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
-    empty_info(info);
+    *info = plat_file_info {};
     u16 result;
     if (int21(0x3d00, 0, 0, name, &result, nullptr)) {
         // DOS opens no directory; one that the search found is told apart
@@ -335,7 +326,7 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
         u16 attribute;
         if (code == error_access_denied && !int21(0x4300, 0, 0, name, &result, &attribute) &&
             (attribute & attr_directory)) {
-            info->is_directory = 1;
+            info->is_directory = true;
             return 0;
         }
         return code;
@@ -350,7 +341,7 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
 int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
-    empty_info(info);
+    *info = plat_file_info {};
     u16 result;
     if (int21(0x3c00, 0, 0, name, &result, nullptr))
         return result;
@@ -396,9 +387,9 @@ int plat_close(plat_handle handle)
     return int21(0x3e00, static_cast<u16>(handle), 0, nullptr, &result, nullptr) ? result : 0;
 }
 
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    int fate = plat_kept;
+    plat_discard_result fate = plat_kept;
     u16 result;
     if (handle != plat_no_handle) {
         // Back to the start, then a write of no bytes, which DOS takes as
@@ -418,7 +409,7 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
     return fate;
 }
 
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
     // DOS keeps no file identity: only the list file, known by its full
     // name, gets one.

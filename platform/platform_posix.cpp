@@ -28,11 +28,7 @@ int fd_of(plat_handle handle)
 void describe(int fd, plat_file_info* info)
 {
     struct stat st;
-    info->is_directory = 0;
-    info->is_regular = 0;
-    info->size = 0;
-    info->volume = 0;
-    info->file = 0;
+    *info = plat_file_info {};
     if (fstat(fd, &st) != 0)
         return;
     info->is_directory = S_ISDIR(st.st_mode);
@@ -139,9 +135,9 @@ int plat_close(plat_handle handle)
     return close(fd_of(handle)) == 0 ? 0 : errno;
 }
 
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    int fate = plat_kept;
+    plat_discard_result fate = plat_kept;
     if (handle != plat_no_handle) {
         // Emptied through the descriptor first: where the name is a link,
         // the file it leads to is all there is to take away.
@@ -159,7 +155,7 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
     return fate;
 }
 
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
     return a != plat_no_handle && b != plat_no_handle && a_info->volume == b_info->volume &&
         a_info->file == b_info->file;

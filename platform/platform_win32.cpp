@@ -348,11 +348,7 @@ const wchar_t* file_path(const char* name, int* error)
 
 void describe(HANDLE h, plat_file_info* info)
 {
-    info->is_directory = 0;
-    info->is_regular = 0;
-    info->size = 0;
-    info->volume = 0;
-    info->file = 0;
+    *info = plat_file_info {};
     BY_HANDLE_FILE_INFORMATION bhfi;
     if (!GetFileInformationByHandle(h, &bhfi))
         return;
@@ -572,9 +568,9 @@ int plat_close(plat_handle handle)
     return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
 }
 
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    int fate = plat_kept;
+    plat_discard_result fate = plat_kept;
     if (handle != plat_no_handle) {
         // Emptied through the handle first: where the name is a link, the
         // file it leads to is all there is to take away.
@@ -610,12 +606,12 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
     return fate;
 }
 
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
     if (a == plat_no_handle || b == plat_no_handle)
-        return 0;
+        return false;
     if (a_info->file != 0 && (a_info->volume != b_info->volume || a_info->file != b_info->file))
-        return 0;
+        return false;
     // Equal identities are confirmed by the files' full paths, since some
     // file systems give every file the same identity, or none; where no path
     // can be had, two files are never called one.
@@ -624,7 +620,7 @@ int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, c
     DWORD an = GetFinalPathNameByHandleW(handle_of(a), a_path, wide_path_max, FILE_NAME_NORMALIZED);
     DWORD bn = GetFinalPathNameByHandleW(handle_of(b), b_path, wide_path_max, FILE_NAME_NORMALIZED);
     if (an == 0 || an >= wide_path_max || an != bn)
-        return 0;
+        return false;
     return CompareStringOrdinal(a_path, static_cast<int>(an), b_path, static_cast<int>(bn), TRUE) ==
         CSTR_EQUAL;
 }
