@@ -82,10 +82,16 @@ const char* plat_error_text(int error, char* scratch, size_t size);
 // What opening a file tells about it; all zero (plat_file_info {}) where
 // the system cannot tell.
 struct plat_file_info {
-    bool is_directory;      // the name is a directory (nothing is left open then)
-    bool is_regular;        // a regular file: not a device, FIFO, socket or directory
-    uint64_t size;          // a regular file's size at open; 0 when empty or unknown
+    bool is_directory;  // the name is a directory (nothing is left open then)
+    bool is_regular;    // a regular file: not a device, FIFO, socket or directory
+    uint64_t size;      // a regular file's size at open; 0 when empty or unknown
+#if defined(HDRSCAN_DOS)
+    // DOS keeps no identity of a file: its full, canonical name (TRUENAME)
+    // stands for it, empty when DOS cannot tell it.
+    char full_name[128];
+#else
     uint64_t volume, file;  // the file's identity on this system
+#endif
 };
 
 // Opens name (zero-terminated) for reading. Returns 0 with *handle open and

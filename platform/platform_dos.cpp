@@ -149,10 +149,6 @@ enum {
 dos_find_record find_area;
 int first_waiting;
 
-// The list file's full name as TRUENAME gave it when it was created, which
-// tells it apart when the search finds it among the sources.
-char created_name[128];
-
 // The command tail as zero-terminated words, and the vector of them.
 char argument_text[128];
 char* argument_vector[64];
@@ -188,14 +184,15 @@ void set_transfer_area(void)
     int21(0x1a00, 0, 0, &find_area, &ignored, nullptr);
 }
 
-// The full, canonical name of name (function 60h) into out (128 bytes).
-// Returns 1, or 0 when DOS cannot tell it.
-int true_name(const char* name, char* out)
+// The full, canonical name of name (function 60h) into out (128 bytes):
+// the name DOS gives, or empty when DOS cannot tell it.
+void true_name(const char* name, char* out)
 {
     u16 ax;
     bool carry;
     asm volatile("int $0x21" : "=a"(ax), "=@ccc"(carry) : "a"(u16 {0x6000}), "S"(name), "D"(out) : "memory");
-    return !carry;
+    if (carry)
+        out[0] = 0;
 }
 
 // The device information of handle (IOCTL function 4400h): bit 7 for a
@@ -331,9 +328,7 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
         }
         return code;
     }
-    char full[128];
-    if (created_name[0] && true_name(name, full) && strcmp(full, created_name) == 0)
-        info->file = 1;
+    true_name(name, info->full_name);
     *handle = result;
     return 0;
 }
@@ -346,10 +341,7 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
     if (int21(0x3c00, 0, 0, name, &result, nullptr))
         return result;
     info->is_regular = !is_device(result);
-    if (true_name(name, created_name))
-        info->file = 1;
-    else
-        created_name[0] = 0;
+    true_name(name, info->full_name);
     *handle = result;
     return 0;
 }
@@ -402,8 +394,9 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
     }
     // DOS has no links: the name is the file, as long as TRUENAME still
     // gives the name the file was created under.
-    char full[128];
-    if (info->is_regular && created_name[0] && true_name(name, full) && strcmp(full, created_name) == 0 &&
+    char full[sizeof info->full_name];
+    true_name(name, full);
+    if (info->is_regular && info->full_name[0] && strcmp(full, info->full_name) == 0 &&
         !int21(0x4100, 0, 0, name, &result, nullptr))
         fate = plat_removed;
     return fate;
@@ -411,9 +404,8 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
 
 bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
-    // DOS keeps no file identity: only the list file, known by its full
-    // name, gets one.
-    return a != plat_no_handle && b != plat_no_handle && a_info->file != 0 && a_info->file == b_info->file;
+    return a != plat_no_handle && b != plat_no_handle && a_info->full_name[0] &&
+        strcmp(a_info->full_name, b_info->full_name) == 0;
 }
 
 int plat_dir_open(plat_dir* d)
