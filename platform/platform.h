@@ -1,8 +1,16 @@
 // The platform layer: the few system calls hdrscan makes, behind free
 // functions over plain structs. Everything above this header is the same on
 // every system; one source file per system implements it, and the build
-// picks the file. Every function returns a system error code (errno, or
-// GetLastError on Windows) where it can fail: 0 means success.
+// picks the file. A platform file does the system's calls: what a listing
+// under way or an open file's identity needs from one call to the next
+// lives in a struct that the caller owns. Windows alone keeps something of
+// its own, by handle: which streams are consoles, and the UTF-8 character
+// a write left unfinished there, since plat_write takes a bare handle.
+//
+// A call that can fail gives the system's error code (errno, or
+// GetLastError on Windows). The listing's calls return true, or false with
+// the code in *error; the file calls, which the text streams take as they
+// are, still return the code itself, 0 for success.
 #ifndef HDRSCAN_PLATFORM_H
 #define HDRSCAN_PLATFORM_H
 
@@ -145,34 +153,50 @@ bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, 
 // The current directory, one entry at a time.
 
 // What an entry is once links are followed.
-enum { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other };
-
-// A listing under way.
-struct plat_dir {
-    void* handle;  // the system's listing; null when there is none or it is over
-};
+enum plat_kind { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other };
 
 // One entry of a listing.
 struct plat_entry {
     char name[plat_name_max + 1];  // zero-terminated; never "." or ".."
     size_t length;                 // bytes of name
-    int hidden;                    // 1 when the system marks it hidden or system
-    int kind;                      // plat_kind_*; plat_kind_unknown until plat_entry_kind tells
-    int error;  // nonzero when the name cannot be handed out whole: name is then only its likeness
+    bool hidden;                   // the system marks it hidden or system
+    plat_kind kind;                // plat_kind_unknown until plat_entry_kind tells
+    int error;  // nonzero when the name cannot be handed out whole: name then holds it as near as UTF-8 can
 };
 
-// Starts a listing of the current directory in d. Returns 0 or an error code.
-int plat_dir_open(plat_dir* d);
+// A listing of the current directory, owned by its caller: what the system
+// needs between one entry and the next. plat_dir {} holds no listing.
+#if defined(_WIN32)
+struct plat_dir {
+    void* find;          // FindFirstFileExW's handle; null when there is none or it is over
+    bool first_waiting;  // first holds the entry that opening found, not handed out yet
+    plat_entry first;
+};
+#elif defined(HDRSCAN_DOS)
+struct plat_dir {
+    bool open;                    // a listing is under way
+    bool first_waiting;           // find_area holds the entry Find First gave, not handed out yet
+    unsigned char find_area[43];  // DOS's find data area, which Find Next goes on from
+};
+#else
+struct plat_dir {
+    void* stream;  // opendir's DIR; null when there is none or it is over
+};
+#endif
+
+// Starts a listing of the current directory in d. Returns true, or false
+// with *error set.
+bool plat_dir_open(plat_dir* d, int* error);
 
 // Fills entry with the next entry of d, in the order the directory holds
-// them. Returns 1 for an entry, 0 at the end (d is then closed), or -1 with
-// *error set when the directory cannot be read on (d is then closed).
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error);
+// them. Returns true for an entry; false at the end, with *error 0, or
+// when the directory cannot be read on, with *error set; d is then closed.
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error);
 
 // Tells what the entry that plat_dir_next just gave is, following links:
 // one of plat_kind_file, plat_kind_directory and plat_kind_other (also for
 // a dangling link). May cost a system call where the listing did not say.
-int plat_entry_kind(plat_dir* d, plat_entry* entry);
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry);
 
 // Ends the listing d early; harmless on one that is over.
 void plat_dir_close(plat_dir* d);

@@ -161,28 +161,26 @@ bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, 
         a_info->file == b_info->file;
 }
 
-int plat_dir_open(plat_dir* d)
+bool plat_dir_open(plat_dir* d, int* error)
 {
-    DIR* dir = opendir(".");
-    d->handle = dir;
-    return dir ? 0 : errno;
+    d->stream = opendir(".");
+    *error = d->stream ? 0 : errno;
+    return d->stream != nullptr;
 }
 
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
-    DIR* dir = static_cast<DIR*>(d->handle);
+    *error = 0;
+    DIR* dir = static_cast<DIR*>(d->stream);
     if (!dir)
-        return 0;
+        return false;
     for (;;) {
         errno = 0;
         struct dirent* e = readdir(dir);
         if (!e) {
-            int failed = errno;
+            *error = errno;
             plat_dir_close(d);
-            if (!failed)
-                return 0;
-            *error = failed;
-            return -1;
+            return false;
         }
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -199,16 +197,16 @@ int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
             : e->d_type == DT_DIR                            ? plat_kind_directory
             : e->d_type == DT_LNK || e->d_type == DT_UNKNOWN ? plat_kind_unknown
                                                              : plat_kind_other;
-        return 1;
+        return true;
     }
 }
 
-int plat_entry_kind(plat_dir* d, plat_entry* entry)
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry)
 {
     if (entry->kind != plat_kind_unknown)
         return entry->kind;
     struct stat st;
-    DIR* dir = static_cast<DIR*>(d->handle);
+    DIR* dir = static_cast<DIR*>(d->stream);
     // A dangling or looping link cannot be opened: it counts as other.
     if (!dir || fstatat(dirfd(dir), entry->name, &st, 0) != 0)
         entry->kind = plat_kind_other;
@@ -221,8 +219,8 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry)
 
 void plat_dir_close(plat_dir* d)
 {
-    if (d->handle) {
-        closedir(static_cast<DIR*>(d->handle));
-        d->handle = nullptr;
+    if (d->stream) {
+        closedir(static_cast<DIR*>(d->stream));
+        d->stream = nullptr;
     }
 }

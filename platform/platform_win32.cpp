@@ -16,15 +16,6 @@ enum { wide_path_max = 32767 + 8 };
 wchar_t wide_name[wide_path_max + 1];
 wchar_t full_name[wide_path_max + 1];
 
-// The one listing under way. Opening it gives its first entry already, which
-// waits here until plat_dir_next asks for it.
-struct windows_listing {
-    HANDLE find;
-    int first_waiting;
-    WIN32_FIND_DATAW data;
-};
-windows_listing listing;
-
 // The command line as UTF-8 words, built once at start-up.
 char argument_text[3 * 32768 + 32768];
 char* argument_vector[16384 + 1];
@@ -429,6 +420,31 @@ void split_command_line(const wchar_t* line, int* argc, char*** argv)
     *argv = argument_vector;
 }
 
+// Fills entry from what the system found; false for an entry that is not
+// handed out: "." and "..", and a name that has no UTF-8 form even as
+// near as it can be written.
+bool take_entry(const WIN32_FIND_DATAW& data, plat_entry* entry)
+{
+    const wchar_t* name = data.cFileName;
+    if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+        return false;
+    int n = static_cast<int>(wcslen(name));
+    int got = to_utf8(name, n, entry->name, sizeof entry->name, 1);
+    entry->error = 0;
+    if (got < 0) {
+        // A name with a lone surrogate has no UTF-8 form; as near as it can
+        // be written it still lets a message say which entry it was.
+        entry->error = ERROR_NO_UNICODE_TRANSLATION;
+        got = to_utf8(name, n, entry->name, sizeof entry->name, 0);
+        if (got < 0)
+            return false;
+    }
+    entry->length = static_cast<size_t>(got);
+    entry->hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    entry->kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? plat_kind_directory : plat_kind_file;
+    return true;
+}
+
 }  // namespace
 
 void plat_startup(plat_std* std, int* argc, char*** argv)
@@ -625,64 +641,54 @@ bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, 
         CSTR_EQUAL;
 }
 
-int plat_dir_open(plat_dir* d)
+bool plat_dir_open(plat_dir* d, int* error)
 {
-    d->handle = nullptr;
+    *d = plat_dir {};
+    *error = 0;
     // Every entry, matched by our own rules: the system's own matching also
     // looks at short names, so "*.CPP" would give "x.cppx" by its short name
     // "X~1.CPP". Short names are not even asked for.
+    WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileExW(
-        L"*", FindExInfoBasic, &listing.data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        L"*", FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD failed = GetLastError();
-        return failed == ERROR_FILE_NOT_FOUND || failed == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(failed);
+        if (failed != ERROR_FILE_NOT_FOUND && failed != ERROR_NO_MORE_FILES)
+            *error = static_cast<int>(failed);
+        return *error == 0;
     }
-    listing.find = h;
-    listing.first_waiting = 1;
-    d->handle = &listing;
-    return 0;
+    // Opening gives the first entry already, which waits in d until
+    // plat_dir_next asks for it.
+    d->find = h;
+    d->first_waiting = take_entry(data, &d->first);
+    return true;
 }
 
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
-    windows_listing* l = static_cast<windows_listing*>(d->handle);
-    if (!l)
-        return 0;
-    const WIN32_FIND_DATAW& data = l->data;
+    *error = 0;
+    if (!d->find)
+        return false;
+    if (d->first_waiting) {
+        d->first_waiting = false;
+        *entry = d->first;
+        return true;
+    }
     for (;;) {
-        if (l->first_waiting) {
-            l->first_waiting = 0;
-        } else if (!FindNextFileW(l->find, &l->data)) {
+        WIN32_FIND_DATAW data;
+        if (!FindNextFileW(d->find, &data)) {
             DWORD failed = GetLastError();
             plat_dir_close(d);
-            if (failed == ERROR_NO_MORE_FILES)
-                return 0;
-            *error = static_cast<int>(failed);
-            return -1;
+            if (failed != ERROR_NO_MORE_FILES)
+                *error = static_cast<int>(failed);
+            return false;
         }
-        const wchar_t* name = data.cFileName;
-        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
-            continue;
-        int n = static_cast<int>(wcslen(name));
-        int got = to_utf8(name, n, entry->name, sizeof entry->name, 1);
-        entry->error = 0;
-        if (got < 0) {
-            // A name with a lone surrogate has no UTF-8 form; its likeness
-            // still lets a message say which entry it was.
-            entry->error = ERROR_NO_UNICODE_TRANSLATION;
-            got = to_utf8(name, n, entry->name, sizeof entry->name, 0);
-            if (got < 0)
-                continue;
-        }
-        entry->length = static_cast<size_t>(got);
-        entry->hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-        entry->kind =
-            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? plat_kind_directory : plat_kind_file;
-        return 1;
+        if (take_entry(data, entry))
+            return true;
     }
 }
 
-int plat_entry_kind(plat_dir* d, plat_entry* entry)
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry)
 {
     (void)d;
     return entry->kind;
@@ -690,8 +696,8 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry)
 
 void plat_dir_close(plat_dir* d)
 {
-    if (d->handle) {
-        FindClose(static_cast<windows_listing*>(d->handle)->find);
-        d->handle = nullptr;
+    if (d->find) {
+        FindClose(d->find);
+        d->find = nullptr;
     }
 }

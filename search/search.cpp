@@ -67,7 +67,7 @@ int take_pattern(char* buffer, const char* text)
 // as DOS's search with the directory attribute gives them. Entries that
 // are neither (FIFOs, sockets, devices, dangling links) stand for DOS's
 // system files: opening a FIFO would block the run.
-int yielded(int kind)
+int yielded(plat_kind kind)
 {
     return kind == plat_kind_file || kind == plat_kind_directory;
 }
@@ -113,10 +113,9 @@ int next_match(search_state* s)
     plat_entry entry;
     for (;;) {
         int error = 0;
-        int got = plat_dir_next(&s->dir, &entry, &error);
-        if (got <= 0) {
+        if (!plat_dir_next(&s->dir, &entry, &error)) {
             s->active = 0;
-            if (got < 0) {
+            if (error) {
                 if (k->state == keep_gathering)
                     k->state = keep_none;
                 s->error = error;
@@ -174,7 +173,7 @@ int wildcard_match(const char* pattern, const char* name)
 
 void search_init(search_state* s)
 {
-    s->dir.handle = nullptr;
+    s->dir = plat_dir {};
     s->active = 0;
     s->replaying = 0;
     s->replay_pos = 0;
@@ -209,8 +208,8 @@ int search_first(search_state* s, const char* spec)
         s->replay_pos = 0;
         return next_kept(s);
     }
-    int error = plat_dir_open(&s->dir);
-    if (error) {
+    int error = 0;
+    if (!plat_dir_open(&s->dir, &error)) {
         s->active = 0;
         s->error = error;
         s->failed = 1;
