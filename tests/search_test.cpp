@@ -247,7 +247,7 @@ TEST_F(search_test, kept_names_yield_what_a_listing_would)
         make_dir("LIB.C");
         size_t expected = 3;
 #if !defined(_WIN32)
-        // Entries the search passes over must not reach the kept listing.
+        // Entries the search passes over must not be among the kept names.
         write_file(".HIDDEN.C", "");
         ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
         ASSERT_EQ(symlink("UTIL.C", "LINKED.C"), 0);
