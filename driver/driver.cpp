@@ -163,39 +163,40 @@ int generate_list(const run_state* run, int count, const char* const* extensions
     }
     search_state* search = run->search;
     int status = 0;
-    char spec[128];
-    char next_spec[128];
+    char spec[search_spec_size];
+    char next_spec[search_spec_size];
     // Static: the notes of left-out names are too big for a DOS stack.
     static list_output out;
     list_attach(&out, run->console, &list_file, run->console_terminal);
     for (int i = 0; i < count; ++i) {
         make_spec(extensions[i], spec, sizeof spec);
-        // The listing for this extension gathers the sources of the next one
+        // The listing for this extension keeps the sources of the next one
         // on the way, sparing a big directory its second listing.
+        const char* then = nullptr;
         if (i + 1 < count) {
             make_spec(extensions[i + 1], next_spec, sizeof next_spec);
-            search_expect(search, next_spec);
+            then = next_spec;
         }
         text_write(run->console, spec);
         text_write(run->console, "\n");
-        for (int found = search_first(search, spec); found != search_none; found = search_next(search)) {
+        int error = 0;
+        search_result found = search_first(search, spec, then, &error);
+        for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure =
-                found == search_bad_name ? search_error(search) : scan_source(search->found_path, &out);
+            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out);
             if (found != search_bad_name)
-                report_left_out(run, search->found_path, &out);
+                report_left_out(run, search->found_name, &out);
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.
-                report_failure(run, search->found_path, failure);
+                report_failure(run, search->found_name, failure);
                 status = 1;
             }
         }
-        if (search_failed(search)) {
-            // The directory could not be read to its end: the list would
-            // silently miss sources.
-            report_failure(run, ".", search_error(search));
+        if (found == search_unreadable) {
+            // The list would silently miss sources.
+            report_failure(run, ".", error);
             status = 1;
         }
     }

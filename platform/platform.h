@@ -1,8 +1,16 @@
 // The platform layer: the few system calls hdrscan makes, behind free
 // functions over plain structs. Everything above this header is the same on
 // every system; one source file per system implements it, and the build
-// picks the file. Every function returns a system error code (errno, or
-// GetLastError on Windows) where it can fail: 0 means success.
+// picks the file. A platform file does the system's calls: what a listing
+// under way or an open file's identity needs from one call to the next
+// lives in a struct that the caller owns. Windows alone keeps something of
+// its own, by handle: which streams are consoles, and the UTF-8 character
+// a write left unfinished there, since plat_write takes a bare handle.
+//
+// A call that can fail gives the system's error code (errno, or
+// GetLastError on Windows). The listing's calls return true, or false with
+// the code in *error; the file calls, which the text streams take as they
+// are, still return the code itself, 0 for success.
 #ifndef HDRSCAN_PLATFORM_H
 #define HDRSCAN_PLATFORM_H
 
@@ -79,12 +87,19 @@ const char* plat_error_text(int error, char* scratch, size_t size);
 // ---------------------------------------------------------------------------
 // Files.
 
-// What opening a file tells about it.
+// What opening a file tells about it; all zero (plat_file_info {}) where
+// the system cannot tell.
 struct plat_file_info {
-    int is_directory;       // 1 when the name is a directory (nothing is left open then)
-    int is_regular;         // 1 for a regular file: not a device, FIFO, socket or directory
-    uint64_t size;          // a regular file's size at open; 0 when empty or unknown
+    bool is_directory;  // the name is a directory (nothing is left open then)
+    bool is_regular;    // a regular file: not a device, FIFO, socket or directory
+    uint64_t size;      // a regular file's size at open; 0 when empty or unknown
+#if defined(HDRSCAN_DOS)
+    // DOS keeps no identity of a file: its full, canonical name (TRUENAME)
+    // stands for it, empty when DOS cannot tell it.
+    char full_name[128];
+#else
     uint64_t volume, file;  // the file's identity on this system
+#endif
 };
 
 // Opens name (zero-terminated) for reading. Returns 0 with *handle open and
@@ -104,14 +119,19 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
 int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got);
 
 // Writes the size bytes at buffer, all of them unless it fails. Returns 0
-// or an error code.
+// or an error code. On Windows, where handle is a console (standard output
+// or standard error where GetConsoleMode succeeds on it, or the list sent
+// to the console device CON), the bytes are taken for UTF-8 and shown as
+// the characters they encode, so that a name looks the same whatever the
+// console's code page: a byte that begins no character shows as U+FFFD,
+// and so do the bytes of one that breaks off, all together, also at close.
 int plat_write(plat_handle handle, const void* buffer, size_t size);
 
 // Closes handle. Returns 0 or an error code.
 int plat_close(plat_handle handle);
 
 // What plat_discard did with a file.
-enum {
+enum plat_discard_result {
     plat_kept,     // left as it was: not a regular file, or no longer under its name
     plat_emptied,  // emptied but kept: its name is a link to it, or it could not be removed
     plat_removed,  // removed
@@ -123,71 +143,62 @@ enum {
 // a regular file through it, and removes the file when name itself, not a
 // link, still names it. A device or a FIFO is left alone. Returns plat_kept,
 // plat_emptied or plat_removed.
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
 
 // Tells whether two open files, with the info their opening gave, are one
-// file. Never says so for two different files. Returns 1 or 0.
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info);
+// file. Never says so for two different files.
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info);
 
 // ---------------------------------------------------------------------------
 // The current directory, one entry at a time.
 
 // What an entry is once links are followed.
-enum { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other };
-
-// A listing under way.
-struct plat_dir {
-    void* handle;  // the system's listing; null when there is none or it is over
-};
+enum plat_kind { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other };
 
 // One entry of a listing.
 struct plat_entry {
     char name[plat_name_max + 1];  // zero-terminated; never "." or ".."
     size_t length;                 // bytes of name
-    int hidden;                    // 1 when the system marks it hidden or system
-    int kind;                      // plat_kind_*; plat_kind_unknown until plat_entry_kind tells
-    int error;  // nonzero when the name cannot be handed out whole: name is then only its likeness
+    bool hidden;                   // the system marks it hidden or system
+    plat_kind kind;                // plat_kind_unknown until plat_entry_kind tells
+    int error;  // nonzero when the name cannot be handed out whole: name then holds it as near as UTF-8 can
 };
 
-// Starts a listing of the current directory in d. Returns 0 or an error code.
-int plat_dir_open(plat_dir* d);
+// A listing of the current directory, owned by its caller: what the system
+// needs between one entry and the next. plat_dir {} holds no listing.
+#if defined(_WIN32)
+struct plat_dir {
+    void* find;          // FindFirstFileExW's handle; null when there is none or it is over
+    bool first_waiting;  // first holds the entry that opening found, not handed out yet
+    plat_entry first;
+};
+#elif defined(HDRSCAN_DOS)
+struct plat_dir {
+    bool open;                    // a listing is under way
+    bool first_waiting;           // find_area holds the entry Find First gave, not handed out yet
+    unsigned char find_area[43];  // DOS's find data area, which Find Next goes on from
+};
+#else
+struct plat_dir {
+    void* stream;  // opendir's DIR; null when there is none or it is over
+};
+#endif
+
+// Starts a listing of the current directory in d. Returns true, or false
+// with *error set.
+bool plat_dir_open(plat_dir* d, int* error);
 
 // Fills entry with the next entry of d, in the order the directory holds
-// them. Returns 1 for an entry, 0 at the end (d is then closed), or -1 with
-// *error set when the directory cannot be read on (d is then closed).
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error);
+// them. Returns true for an entry; false at the end, with *error 0, or
+// when the directory cannot be read on, with *error set; d is then closed.
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error);
 
 // Tells what the entry that plat_dir_next just gave is, following links:
 // one of plat_kind_file, plat_kind_directory and plat_kind_other (also for
 // a dangling link). May cost a system call where the listing did not say.
-int plat_entry_kind(plat_dir* d, plat_entry* entry);
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry);
 
 // Ends the listing d early; harmless on one that is over.
 void plat_dir_close(plat_dir* d);
-
-#if defined(_WIN32)
-// ---------------------------------------------------------------------------
-// Windows consoles. Where standard output or standard error is a console
-// (GetConsoleMode succeeds on it), or the list is sent to the console device
-// CON, plat_write takes the bytes for UTF-8 and shows the characters they
-// encode, written with WriteConsoleW, so that a name looks the same
-// whatever the console's code page; anywhere else it writes them as they
-// stand.
-
-// Where the decoding of UTF-8 stands between two pieces of it; all zero
-// before the first.
-struct plat_utf8_state {
-    uint32_t code;            // the bits of the character under way
-    int need;                 // its bytes still to come; 0 between characters
-    unsigned char low, high;  // the range its next byte must fall in
-};
-
-// Decodes the size bytes at utf8 into UTF-16 at wide (room for size + 1
-// units), going on with the character a previous piece left unfinished in
-// *state, and leaves in *state one that these bytes leave unfinished. A
-// byte that can begin no character becomes U+FFFD, and so do the bytes of a
-// character that breaks off, all together. Returns the units written.
-size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide);
-#endif
 
 #endif

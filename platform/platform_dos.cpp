@@ -117,17 +117,10 @@ typedef unsigned short u16;
 const u16 dos_no_critical_error = 0xffff;
 
 // DOS's find data area, which Find First fills and Find Next continues
-// from: 21 bytes of search state, then the entry's attribute, time, date,
-// size and name.
-struct __attribute__((packed)) dos_find_record {
-    unsigned char reserved[21];
-    unsigned char attribute;
-    u16 time;
-    u16 date;
-    uint32_t size;
-    char name[13];
-};
-static_assert(sizeof(dos_find_record) == 43, "DOS's find data area is 43 bytes");
+// from: 21 bytes of search state, then the entry's attribute, time (2
+// bytes), date (2), size (4) and name (13), a zero-terminated 8.3 name.
+enum { find_attribute = 21, find_name = 30, find_name_size = 13, find_area_size = 43 };
+static_assert(sizeof(plat_dir {}.find_area) == find_area_size, "DOS's find data area is 43 bytes");
 
 enum {
     attr_hidden = 0x02,
@@ -143,15 +136,6 @@ enum {
     // The error codes from 19 on stand for the critical errors from 0 on.
     error_first_critical = 19,
 };
-
-// One listing at a time, as DOS itself allows. Find First gives the first
-// entry already, which waits in find_area until plat_dir_next asks for it.
-dos_find_record find_area;
-int first_waiting;
-
-// The list file's full name as TRUENAME gave it when it was created, which
-// tells it apart when the search finds it among the sources.
-char created_name[128];
 
 // The command tail as zero-terminated words, and the vector of them.
 char argument_text[128];
@@ -181,21 +165,22 @@ int int21(u16 ax, u16 bx, u16 cx, const void* dx, u16* result, u16* cx_out)
     return carry;
 }
 
-// Makes find_area the Disk Transfer Area, as the next Find call needs.
-void set_transfer_area(void)
+// Makes d's find area the Disk Transfer Area, as the next Find call needs.
+void set_transfer_area(plat_dir* d)
 {
     u16 ignored;
-    int21(0x1a00, 0, 0, &find_area, &ignored, nullptr);
+    int21(0x1a00, 0, 0, d->find_area, &ignored, nullptr);
 }
 
-// The full, canonical name of name (function 60h) into out (128 bytes).
-// Returns 1, or 0 when DOS cannot tell it.
-int true_name(const char* name, char* out)
+// The full, canonical name of name (function 60h) into out (128 bytes):
+// the name DOS gives, or empty when DOS cannot tell it.
+void true_name(const char* name, char* out)
 {
     u16 ax;
     bool carry;
     asm volatile("int $0x21" : "=a"(ax), "=@ccc"(carry) : "a"(u16 {0x6000}), "S"(name), "D"(out) : "memory");
-    return !carry;
+    if (carry)
+        out[0] = 0;
 }
 
 // The device information of handle (IOCTL function 4400h): bit 7 for a
@@ -218,15 +203,6 @@ u16 device_info(u16 handle)
 int is_device(u16 handle)
 {
     return (device_info(handle) & 0x80) != 0;
-}
-
-void empty_info(plat_file_info* info)
-{
-    info->is_directory = 0;
-    info->is_regular = 0;
-    info->size = 0;
-    info->volume = 0;
-    info->file = 0;
 }
 
 }  // namespace
@@ -326,7 +302,7 @@ const char* plat_error_text(int error, char* scratch, size_t size)
 int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
-    empty_info(info);
+    *info = plat_file_info {};
     u16 result;
     if (int21(0x3d00, 0, 0, name, &result, nullptr)) {
         // DOS opens no directory; one that the search found is told apart
@@ -335,14 +311,12 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
         u16 attribute;
         if (code == error_access_denied && !int21(0x4300, 0, 0, name, &result, &attribute) &&
             (attribute & attr_directory)) {
-            info->is_directory = 1;
+            info->is_directory = true;
             return 0;
         }
         return code;
     }
-    char full[128];
-    if (created_name[0] && true_name(name, full) && strcmp(full, created_name) == 0)
-        info->file = 1;
+    true_name(name, info->full_name);
     *handle = result;
     return 0;
 }
@@ -350,15 +324,12 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
 int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
 {
     *handle = plat_no_handle;
-    empty_info(info);
+    *info = plat_file_info {};
     u16 result;
     if (int21(0x3c00, 0, 0, name, &result, nullptr))
         return result;
     info->is_regular = !is_device(result);
-    if (true_name(name, created_name))
-        info->file = 1;
-    else
-        created_name[0] = 0;
+    true_name(name, info->full_name);
     *handle = result;
     return 0;
 }
@@ -396,9 +367,9 @@ int plat_close(plat_handle handle)
     return int21(0x3e00, static_cast<u16>(handle), 0, nullptr, &result, nullptr) ? result : 0;
 }
 
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    int fate = plat_kept;
+    plat_discard_result fate = plat_kept;
     u16 result;
     if (handle != plat_no_handle) {
         // Back to the start, then a write of no bytes, which DOS takes as
@@ -411,71 +382,78 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
     }
     // DOS has no links: the name is the file, as long as TRUENAME still
     // gives the name the file was created under.
-    char full[128];
-    if (info->is_regular && created_name[0] && true_name(name, full) && strcmp(full, created_name) == 0 &&
+    char full[sizeof info->full_name];
+    true_name(name, full);
+    if (info->is_regular && info->full_name[0] && strcmp(full, info->full_name) == 0 &&
         !int21(0x4100, 0, 0, name, &result, nullptr))
         fate = plat_removed;
     return fate;
 }
 
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
-    // DOS keeps no file identity: only the list file, known by its full
-    // name, gets one.
-    return a != plat_no_handle && b != plat_no_handle && a_info->file != 0 && a_info->file == b_info->file;
+    return a != plat_no_handle && b != plat_no_handle && a_info->full_name[0] &&
+        strcmp(a_info->full_name, b_info->full_name) == 0;
 }
 
-int plat_dir_open(plat_dir* d)
+bool plat_dir_open(plat_dir* d, int* error)
 {
-    d->handle = nullptr;
-    set_transfer_area();
+    *d = plat_dir {};
+    *error = 0;
+    set_transfer_area(d);
     // Every entry, hidden and system ones and directories too, so that the
     // search can apply its own rules to them.
     u16 result;
-    if (int21(0x4e00, 0, attr_hidden | attr_system | attr_directory, "*.*", &result, nullptr))
-        return result == error_no_more_files || result == error_file_not_found ? 0 : result;
-    first_waiting = 1;
-    d->handle = &find_area;
-    return 0;
+    if (int21(0x4e00, 0, attr_hidden | attr_system | attr_directory, "*.*", &result, nullptr)) {
+        if (result != error_no_more_files && result != error_file_not_found)
+            *error = result;
+        return *error == 0;
+    }
+    // Find First gives the first entry already, which waits in the find
+    // area until plat_dir_next asks for it.
+    d->open = true;
+    d->first_waiting = true;
+    return true;
 }
 
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
-    if (!d->handle)
-        return 0;
+    *error = 0;
+    if (!d->open)
+        return false;
     for (;;) {
-        if (first_waiting) {
-            first_waiting = 0;
+        if (d->first_waiting) {
+            d->first_waiting = false;
         } else {
             // The transfer area is set before every Find call, whatever used
             // it since the last one.
-            set_transfer_area();
+            set_transfer_area(d);
             u16 result;
             if (int21(0x4f00, 0, 0, nullptr, &result, nullptr)) {
-                d->handle = nullptr;
-                if (result == error_no_more_files)
-                    return 0;
-                *error = result;
-                return -1;
+                d->open = false;
+                if (result != error_no_more_files)
+                    *error = result;
+                return false;
             }
         }
-        const char* name = find_area.name;
+        const char* name = reinterpret_cast<const char*>(d->find_area + find_name);
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
             continue;
         size_t n = 0;
-        while (n < sizeof find_area.name - 1 && name[n])
+        while (n < find_name_size - 1 && name[n])
             ++n;
         memcpy(entry->name, name, n);
         entry->name[n] = 0;
         entry->length = n;
-        entry->hidden = (find_area.attribute & (attr_hidden | attr_system)) != 0;
-        entry->kind = (find_area.attribute & attr_directory) ? plat_kind_directory : plat_kind_file;
+        unsigned char attribute = d->find_area[find_attribute];
+        entry->hidden = (attribute & (attr_hidden | attr_system)) != 0;
+        entry->kind = (attribute & attr_directory) ? plat_kind_directory : plat_kind_file;
         entry->error = 0;
-        return 1;
+        return true;
     }
 }
 
-int plat_entry_kind(plat_dir* d, plat_entry* entry)
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry)
 {
     (void)d;
     // A file named like a device (NUL.C, CON.C, COM1.C, as a folder shared
@@ -496,5 +474,5 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry)
 void plat_dir_close(plat_dir* d)
 {
     // DOS keeps nothing open for a search.
-    d->handle = nullptr;
+    d->open = false;
 }

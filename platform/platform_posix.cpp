@@ -28,11 +28,7 @@ int fd_of(plat_handle handle)
 void describe(int fd, plat_file_info* info)
 {
     struct stat st;
-    info->is_directory = 0;
-    info->is_regular = 0;
-    info->size = 0;
-    info->volume = 0;
-    info->file = 0;
+    *info = plat_file_info {};
     if (fstat(fd, &st) != 0)
         return;
     info->is_directory = S_ISDIR(st.st_mode);
@@ -139,9 +135,9 @@ int plat_close(plat_handle handle)
     return close(fd_of(handle)) == 0 ? 0 : errno;
 }
 
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    int fate = plat_kept;
+    plat_discard_result fate = plat_kept;
     if (handle != plat_no_handle) {
         // Emptied through the descriptor first: where the name is a link,
         // the file it leads to is all there is to take away.
@@ -159,34 +155,32 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
     return fate;
 }
 
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
     return a != plat_no_handle && b != plat_no_handle && a_info->volume == b_info->volume &&
         a_info->file == b_info->file;
 }
 
-int plat_dir_open(plat_dir* d)
+bool plat_dir_open(plat_dir* d, int* error)
 {
-    DIR* dir = opendir(".");
-    d->handle = dir;
-    return dir ? 0 : errno;
+    d->stream = opendir(".");
+    *error = d->stream ? 0 : errno;
+    return d->stream != nullptr;
 }
 
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
-    DIR* dir = static_cast<DIR*>(d->handle);
+    *error = 0;
+    DIR* dir = static_cast<DIR*>(d->stream);
     if (!dir)
-        return 0;
+        return false;
     for (;;) {
         errno = 0;
         struct dirent* e = readdir(dir);
         if (!e) {
-            int failed = errno;
+            *error = errno;
             plat_dir_close(d);
-            if (!failed)
-                return 0;
-            *error = failed;
-            return -1;
+            return false;
         }
         const char* name = e->d_name;
         if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
@@ -203,16 +197,16 @@ int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
             : e->d_type == DT_DIR                            ? plat_kind_directory
             : e->d_type == DT_LNK || e->d_type == DT_UNKNOWN ? plat_kind_unknown
                                                              : plat_kind_other;
-        return 1;
+        return true;
     }
 }
 
-int plat_entry_kind(plat_dir* d, plat_entry* entry)
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry)
 {
     if (entry->kind != plat_kind_unknown)
         return entry->kind;
     struct stat st;
-    DIR* dir = static_cast<DIR*>(d->handle);
+    DIR* dir = static_cast<DIR*>(d->stream);
     // A dangling or looping link cannot be opened: it counts as other.
     if (!dir || fstatat(dirfd(dir), entry->name, &st, 0) != 0)
         entry->kind = plat_kind_other;
@@ -225,8 +219,8 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry)
 
 void plat_dir_close(plat_dir* d)
 {
-    if (d->handle) {
-        closedir(static_cast<DIR*>(d->handle));
-        d->handle = nullptr;
+    if (d->stream) {
+        closedir(static_cast<DIR*>(d->stream));
+        d->stream = nullptr;
     }
 }

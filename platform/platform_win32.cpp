@@ -16,15 +16,6 @@ enum { wide_path_max = 32767 + 8 };
 wchar_t wide_name[wide_path_max + 1];
 wchar_t full_name[wide_path_max + 1];
 
-// The one listing under way. Opening it gives its first entry already, which
-// waits here until plat_dir_next asks for it.
-struct windows_listing {
-    HANDLE find;
-    int first_waiting;
-    WIN32_FIND_DATAW data;
-};
-windows_listing listing;
-
 // The command line as UTF-8 words, built once at start-up.
 char argument_text[3 * 32768 + 32768];
 char* argument_vector[16384 + 1];
@@ -34,12 +25,89 @@ HANDLE handle_of(plat_handle handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// Where the decoding of UTF-8 stands between two pieces of it; all zero
+// before the first.
+struct utf8_state {
+    uint32_t code;            // the bits of the character under way
+    int need;                 // its bytes still to come; 0 between characters
+    unsigned char low, high;  // the range its next byte must fall in
+};
+
+// Decodes the size bytes at utf8 into UTF-16 at wide (room for size + 1
+// units), going on with the character a previous piece left unfinished in
+// *state, and leaves in *state one that these bytes leave unfinished. A
+// byte that can begin no character becomes U+FFFD, and so do the bytes of a
+// character that breaks off, all together. Returns the units written.
+size_t utf8_to_utf16(utf8_state* state, const char* utf8, size_t size, wchar_t* wide)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
+    size_t n = 0;
+    size_t i = 0;
+    while (i < size) {
+        unsigned b = bytes[i];
+        if (state->need > 0) {
+            if (b < state->low || b > state->high) {
+                // The sequence breaks off: what came of it is one broken
+                // character, and this byte starts afresh.
+                state->need = 0;
+                wide[n++] = 0xfffd;
+                continue;
+            }
+            state->code = (state->code << 6) | (b & 0x3f);
+            state->low = 0x80;
+            state->high = 0xbf;
+            ++i;
+            if (--state->need > 0)
+                continue;
+            uint32_t code = state->code;
+            if (code < 0x10000) {
+                wide[n++] = static_cast<wchar_t>(code);
+            } else {
+                wide[n++] = static_cast<wchar_t>(0xd800 + ((code - 0x10000) >> 10));
+                wide[n++] = static_cast<wchar_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+            }
+            continue;
+        }
+        ++i;
+        if (b < 0x80) {
+            wide[n++] = static_cast<wchar_t>(b);
+            continue;
+        }
+        // The lead byte tells the length, and for some leads a narrower
+        // range of the second byte, which keeps out overlong forms,
+        // surrogates and values past U+10FFFF.
+        state->low = 0x80;
+        state->high = 0xbf;
+        if (b >= 0xc2 && b <= 0xdf) {
+            state->need = 1;
+            state->code = b & 0x1f;
+        } else if (b >= 0xe0 && b <= 0xef) {
+            state->need = 2;
+            state->code = b & 0x0f;
+            if (b == 0xe0)
+                state->low = 0xa0;
+            if (b == 0xed)
+                state->high = 0x9f;
+        } else if (b >= 0xf0 && b <= 0xf4) {
+            state->need = 3;
+            state->code = b & 0x07;
+            if (b == 0xf0)
+                state->low = 0x90;
+            if (b == 0xf4)
+                state->high = 0x8f;
+        } else {
+            wide[n++] = 0xfffd;
+        }
+    }
+    return n;
+}
+
 // The streams that are consoles: standard output, standard error and a
 // list sent to the console device, each with the decoding of its UTF-8
 // under way, since a write may end inside a character.
 struct console_stream {
     HANDLE handle;  // null for a free place
-    plat_utf8_state state;
+    utf8_state state;
 };
 console_stream consoles[3];
 
@@ -63,7 +131,7 @@ void note_console(HANDLE h)
     console_stream* free_place = console_of(nullptr);
     if (free_place) {
         free_place->handle = h;
-        free_place->state = plat_utf8_state {};
+        free_place->state = utf8_state {};
     }
 }
 
@@ -92,7 +160,7 @@ int write_console(console_stream* c, const unsigned char* bytes, size_t size)
     static wchar_t wide[chunk + 1];
     while (size > 0) {
         size_t n = size < chunk ? size : chunk;
-        size_t units = plat_utf8_to_utf16(&c->state, reinterpret_cast<const char*>(bytes), n, wide);
+        size_t units = utf8_to_utf16(&c->state, reinterpret_cast<const char*>(bytes), n, wide);
         int error = write_units(c->handle, wide, units);
         if (error)
             return error;
@@ -271,11 +339,7 @@ const wchar_t* file_path(const char* name, int* error)
 
 void describe(HANDLE h, plat_file_info* info)
 {
-    info->is_directory = 0;
-    info->is_regular = 0;
-    info->size = 0;
-    info->volume = 0;
-    info->file = 0;
+    *info = plat_file_info {};
     BY_HANDLE_FILE_INFORMATION bhfi;
     if (!GetFileInformationByHandle(h, &bhfi))
         return;
@@ -354,6 +418,31 @@ void split_command_line(const wchar_t* line, int* argc, char*** argv)
     argument_vector[count] = nullptr;
     *argc = count;
     *argv = argument_vector;
+}
+
+// Fills entry from what the system found; false for an entry that is not
+// handed out: "." and "..", and a name that has no UTF-8 form even as
+// near as it can be written.
+bool take_entry(const WIN32_FIND_DATAW& data, plat_entry* entry)
+{
+    const wchar_t* name = data.cFileName;
+    if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
+        return false;
+    int n = static_cast<int>(wcslen(name));
+    int got = to_utf8(name, n, entry->name, sizeof entry->name, 1);
+    entry->error = 0;
+    if (got < 0) {
+        // A name with a lone surrogate has no UTF-8 form; as near as it can
+        // be written it still lets a message say which entry it was.
+        entry->error = ERROR_NO_UNICODE_TRANSLATION;
+        got = to_utf8(name, n, entry->name, sizeof entry->name, 0);
+        if (got < 0)
+            return false;
+    }
+    entry->length = static_cast<size_t>(got);
+    entry->hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+    entry->kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? plat_kind_directory : plat_kind_file;
+    return true;
 }
 
 }  // namespace
@@ -495,9 +584,9 @@ int plat_close(plat_handle handle)
     return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
 }
 
-int plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
+plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    int fate = plat_kept;
+    plat_discard_result fate = plat_kept;
     if (handle != plat_no_handle) {
         // Emptied through the handle first: where the name is a link, the
         // file it leads to is all there is to take away.
@@ -533,12 +622,12 @@ int plat_discard(plat_handle handle, const char* name, const plat_file_info* inf
     return fate;
 }
 
-int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
+bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
 {
     if (a == plat_no_handle || b == plat_no_handle)
-        return 0;
+        return false;
     if (a_info->file != 0 && (a_info->volume != b_info->volume || a_info->file != b_info->file))
-        return 0;
+        return false;
     // Equal identities are confirmed by the files' full paths, since some
     // file systems give every file the same identity, or none; where no path
     // can be had, two files are never called one.
@@ -547,69 +636,59 @@ int plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, c
     DWORD an = GetFinalPathNameByHandleW(handle_of(a), a_path, wide_path_max, FILE_NAME_NORMALIZED);
     DWORD bn = GetFinalPathNameByHandleW(handle_of(b), b_path, wide_path_max, FILE_NAME_NORMALIZED);
     if (an == 0 || an >= wide_path_max || an != bn)
-        return 0;
+        return false;
     return CompareStringOrdinal(a_path, static_cast<int>(an), b_path, static_cast<int>(bn), TRUE) ==
         CSTR_EQUAL;
 }
 
-int plat_dir_open(plat_dir* d)
+bool plat_dir_open(plat_dir* d, int* error)
 {
-    d->handle = nullptr;
+    *d = plat_dir {};
+    *error = 0;
     // Every entry, matched by our own rules: the system's own matching also
     // looks at short names, so "*.CPP" would give "x.cppx" by its short name
     // "X~1.CPP". Short names are not even asked for.
+    WIN32_FIND_DATAW data;
     HANDLE h = FindFirstFileExW(
-        L"*", FindExInfoBasic, &listing.data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+        L"*", FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (h == INVALID_HANDLE_VALUE) {
         DWORD failed = GetLastError();
-        return failed == ERROR_FILE_NOT_FOUND || failed == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(failed);
+        if (failed != ERROR_FILE_NOT_FOUND && failed != ERROR_NO_MORE_FILES)
+            *error = static_cast<int>(failed);
+        return *error == 0;
     }
-    listing.find = h;
-    listing.first_waiting = 1;
-    d->handle = &listing;
-    return 0;
+    // Opening gives the first entry already, which waits in d until
+    // plat_dir_next asks for it.
+    d->find = h;
+    d->first_waiting = take_entry(data, &d->first);
+    return true;
 }
 
-int plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
+bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error)
 {
-    windows_listing* l = static_cast<windows_listing*>(d->handle);
-    if (!l)
-        return 0;
-    const WIN32_FIND_DATAW& data = l->data;
+    *error = 0;
+    if (!d->find)
+        return false;
+    if (d->first_waiting) {
+        d->first_waiting = false;
+        *entry = d->first;
+        return true;
+    }
     for (;;) {
-        if (l->first_waiting) {
-            l->first_waiting = 0;
-        } else if (!FindNextFileW(l->find, &l->data)) {
+        WIN32_FIND_DATAW data;
+        if (!FindNextFileW(d->find, &data)) {
             DWORD failed = GetLastError();
             plat_dir_close(d);
-            if (failed == ERROR_NO_MORE_FILES)
-                return 0;
-            *error = static_cast<int>(failed);
-            return -1;
+            if (failed != ERROR_NO_MORE_FILES)
+                *error = static_cast<int>(failed);
+            return false;
         }
-        const wchar_t* name = data.cFileName;
-        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0)))
-            continue;
-        int n = static_cast<int>(wcslen(name));
-        int got = to_utf8(name, n, entry->name, sizeof entry->name, 1);
-        entry->error = 0;
-        if (got < 0) {
-            // A name with a lone surrogate has no UTF-8 form; its likeness
-            // still lets a message say which entry it was.
-            entry->error = ERROR_NO_UNICODE_TRANSLATION;
-            got = to_utf8(name, n, entry->name, sizeof entry->name, 0);
-            if (got < 0)
-                continue;
-        }
-        entry->length = static_cast<size_t>(got);
-        entry->hidden = (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-        entry->kind =
-            (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? plat_kind_directory : plat_kind_file;
-        return 1;
+        if (take_entry(data, entry))
+            return true;
     }
 }
 
-int plat_entry_kind(plat_dir* d, plat_entry* entry)
+plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry)
 {
     (void)d;
     return entry->kind;
@@ -617,72 +696,8 @@ int plat_entry_kind(plat_dir* d, plat_entry* entry)
 
 void plat_dir_close(plat_dir* d)
 {
-    if (d->handle) {
-        FindClose(static_cast<windows_listing*>(d->handle)->find);
-        d->handle = nullptr;
+    if (d->find) {
+        FindClose(d->find);
+        d->find = nullptr;
     }
-}
-
-size_t plat_utf8_to_utf16(plat_utf8_state* state, const char* utf8, size_t size, wchar_t* wide)
-{
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
-    size_t n = 0;
-    size_t i = 0;
-    while (i < size) {
-        unsigned b = bytes[i];
-        if (state->need > 0) {
-            if (b < state->low || b > state->high) {
-                // The sequence breaks off: what came of it is one broken
-                // character, and this byte starts afresh.
-                state->need = 0;
-                wide[n++] = 0xfffd;
-                continue;
-            }
-            state->code = (state->code << 6) | (b & 0x3f);
-            state->low = 0x80;
-            state->high = 0xbf;
-            ++i;
-            if (--state->need > 0)
-                continue;
-            uint32_t code = state->code;
-            if (code < 0x10000) {
-                wide[n++] = static_cast<wchar_t>(code);
-            } else {
-                wide[n++] = static_cast<wchar_t>(0xd800 + ((code - 0x10000) >> 10));
-                wide[n++] = static_cast<wchar_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
-            }
-            continue;
-        }
-        ++i;
-        if (b < 0x80) {
-            wide[n++] = static_cast<wchar_t>(b);
-            continue;
-        }
-        // The lead byte tells the length, and for some leads a narrower
-        // range of the second byte, which keeps out overlong forms,
-        // surrogates and values past U+10FFFF.
-        state->low = 0x80;
-        state->high = 0xbf;
-        if (b >= 0xc2 && b <= 0xdf) {
-            state->need = 1;
-            state->code = b & 0x1f;
-        } else if (b >= 0xe0 && b <= 0xef) {
-            state->need = 2;
-            state->code = b & 0x0f;
-            if (b == 0xe0)
-                state->low = 0xa0;
-            if (b == 0xed)
-                state->high = 0x9f;
-        } else if (b >= 0xf0 && b <= 0xf4) {
-            state->need = 3;
-            state->code = b & 0x07;
-            if (b == 0xf0)
-                state->low = 0x90;
-            if (b == 0xf4)
-                state->high = 0x8f;
-        } else {
-            wide[n++] = 0xfffd;
-        }
-    }
-    return n;
 }

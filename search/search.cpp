@@ -1,16 +1,12 @@
+// The source search. A search is answered either by a listing of the
+// directory, filtered by the wildcard and attribute rules, or by the names
+// that the previous listing kept for it; both give the same names in the
+// same order, but for entries made between the two searches.
 #include "search/search.h"
 
 #include <string.h>
 
 namespace {
-
-// Where the kept listing stands.
-enum {
-    keep_none,       // nothing kept, nothing announced
-    keep_armed,      // announced: the next search_first gathers
-    keep_gathering,  // the listing under way keeps what matches the announced pattern
-    keep_complete,   // that listing ran to its end and everything fit
-};
 
 char fold(char c)
 {
@@ -19,13 +15,13 @@ char fold(char c)
 
 // Matches one field (base or extension) of a name against the same field of
 // a pattern; the lengths are given because fields are not zero-terminated.
-int match_field(const char* pattern, size_t pattern_len, const char* name, size_t name_len)
+bool match_field(const char* pattern, size_t pattern_len, const char* name, size_t name_len)
 {
     size_t j = 0;
     for (size_t i = 0; i < pattern_len; ++i) {
         char p = pattern[i];
         if (p == '*')
-            return 1;
+            return true;
         if (p == '?') {
             // DOS pads a field with blanks, and '?' matches a blank too.
             if (j < name_len)
@@ -33,7 +29,7 @@ int match_field(const char* pattern, size_t pattern_len, const char* name, size_
             continue;
         }
         if (j == name_len || fold(p) != fold(name[j]))
-            return 0;
+            return false;
         ++j;
     }
     return j == name_len;
@@ -52,110 +48,100 @@ size_t split_at_last_dot(const char* text, size_t* dot)
     return n;
 }
 
-// Copies the zero-terminated text into buffer (80 bytes); 0 when it does
-// not fit, since a cut pattern would match other names.
-int take_pattern(char* buffer, const char* text)
+// Copies the zero-terminated spec into to (search_spec_size bytes); false
+// when it does not fit, since a cut pattern would match other names.
+bool take_spec(char* to, const char* spec)
 {
-    size_t n = strlen(text);
-    if (n >= 80)
-        return 0;
-    memcpy(buffer, text, n + 1);
-    return 1;
+    size_t n = strlen(spec);
+    if (n >= search_spec_size)
+        return false;
+    memcpy(to, spec, n + 1);
+    return true;
 }
 
 // Tells whether an entry of kind is yielded: plain files and directories,
 // as DOS's search with the directory attribute gives them. Entries that
 // are neither (FIFOs, sockets, devices, dangling links) stand for DOS's
 // system files: opening a FIFO would block the run.
-int yielded(int kind)
+bool yielded(plat_kind kind)
 {
     return kind == plat_kind_file || kind == plat_kind_directory;
 }
 
-// Adds an entry to the kept listing; one that does not fit spoils it, since
-// a listing with gaps cannot stand in for a real one. Bad names spoil it
-// too: a replay has no room for their reasons.
-void keep_entry(kept_listing* k, const char* name, size_t length)
+// Keeps the name (length bytes) of an entry. One that does not fit, or
+// that cannot be given whole, spoils what is kept: names with gaps cannot
+// stand in for a listing, and kept names have no room for a reason.
+void keep(search_kept* k, const plat_entry* entry)
 {
-    if (length + 1 > sizeof k->entries - k->used) {
-        k->state = keep_none;
+    if (entry->error || entry->length + 1 > sizeof k->names - k->used) {
+        k->spec[0] = 0;
         return;
     }
-    memcpy(k->entries + k->used, name, length + 1);
-    k->used += length + 1;
+    memcpy(k->names + k->used, entry->name, entry->length + 1);
+    k->used += entry->length + 1;
 }
 
-int found(search_state* s, const char* name, size_t length, int result)
+// Copies name (length bytes and a zero) into found_name, which holds the
+// longest name the platform gives.
+void set_found_name(search_state* s, const char* name, size_t length)
 {
-    // found_path holds the longest name the platform gives.
-    memcpy(s->found_path, name, length + 1);
-    return result;
+    memcpy(s->found_name, name, length + 1);
 }
 
-int next_kept(search_state* s)
+search_result next_kept(search_state* s)
 {
-    kept_listing* k = &s->kept;
-    if (s->replay_pos >= k->used) {
-        s->replaying = 0;
-        s->active = 0;
+    const search_kept* k = &s->kept;
+    if (s->next_kept >= k->used) {
+        s->source = search_over;
         return search_none;
     }
-    const char* name = k->entries + s->replay_pos;
+    const char* name = k->names + s->next_kept;
     size_t n = strlen(name);
-    s->replay_pos += n + 1;
-    return found(s, name, n, search_found);
+    s->next_kept += n + 1;
+    set_found_name(s, name, n);
+    return search_found;
 }
 
-int next_match(search_state* s)
+search_result next_listed(search_state* s, int* error)
 {
-    kept_listing* k = &s->kept;
+    search_kept* k = &s->kept;
     // One entry at a time, on the stack: it is only looked at here.
     plat_entry entry;
     for (;;) {
-        int error = 0;
-        int got = plat_dir_next(&s->dir, &entry, &error);
-        if (got <= 0) {
-            s->active = 0;
-            if (got < 0) {
-                if (k->state == keep_gathering)
-                    k->state = keep_none;
-                s->error = error;
-                s->failed = 1;
-                return search_none;
+        int failure = 0;
+        if (!plat_dir_next(&s->dir, &entry, &failure)) {
+            s->source = search_over;
+            if (failure) {
+                *error = failure;
+                return search_unreadable;
             }
-            if (k->state == keep_gathering)
-                k->state = keep_complete;
+            k->whole = k->spec[0] != 0;
             return search_none;
         }
         if (entry.hidden)
             continue;
         // The name is tested before anything costs a system call, so a big
         // directory with few sources costs one listing step per entry.
-        int wanted = wildcard_match(s->search_spec, entry.name);
-        int keep = k->state == keep_gathering && wildcard_match(k->pattern, entry.name);
-        if (!wanted && !keep)
+        bool wanted = wildcard_match(s->spec, entry.name);
+        bool to_keep = k->spec[0] && wildcard_match(k->spec, entry.name);
+        if (!(wanted || to_keep) || !yielded(plat_entry_kind(&s->dir, &entry)))
             continue;
-        if (!yielded(plat_entry_kind(&s->dir, &entry)))
-            continue;
-        if (keep) {
-            if (entry.error)
-                k->state = keep_none;
-            else
-                keep_entry(k, entry.name, entry.length);
-        }
+        if (to_keep)
+            keep(k, &entry);
         if (wanted) {
+            set_found_name(s, entry.name, entry.length);
             if (entry.error) {
-                s->error = entry.error;
-                return found(s, entry.name, entry.length, search_bad_name);
+                *error = entry.error;
+                return search_bad_name;
             }
-            return found(s, entry.name, entry.length, search_found);
+            return search_found;
         }
     }
 }
 
 }  // namespace
 
-int wildcard_match(const char* pattern, const char* name)
+bool wildcard_match(const char* pattern, const char* name)
 {
     size_t pattern_dot;
     size_t name_dot;
@@ -174,78 +160,56 @@ int wildcard_match(const char* pattern, const char* name)
 
 void search_init(search_state* s)
 {
-    s->dir.handle = nullptr;
-    s->active = 0;
-    s->replaying = 0;
-    s->replay_pos = 0;
-    s->error = 0;
-    s->failed = 0;
-    s->search_spec[0] = 0;
-    s->found_path[0] = 0;
-    s->kept.state = keep_none;
+    s->source = search_over;
+    s->dir = plat_dir {};
+    s->next_kept = 0;
+    s->spec[0] = 0;
+    s->found_name[0] = 0;
+    s->kept.spec[0] = 0;
+    s->kept.whole = false;
     s->kept.used = 0;
-    s->kept.pattern[0] = 0;
 }
 
-int search_first(search_state* s, const char* spec)
+search_result search_first(search_state* s, const char* spec, const char* then, int* error)
 {
     plat_dir_close(&s->dir);
-    s->active = 0;
-    s->replaying = 0;
-    s->error = 0;
-    s->failed = 0;
-    // A listing still gathering was abandoned before its end and has missed
-    // entries; only a complete one may answer.
-    kept_listing* k = &s->kept;
-    int announced = k->state;
-    k->state = keep_none;
-    if (!take_pattern(s->search_spec, spec)) {
-        s->search_spec[0] = 0;
+    s->source = search_over;
+    // Only a listing that ran to its end has kept every match; one that was
+    // abandoned has missed some.
+    search_kept* k = &s->kept;
+    bool answered_by_kept = k->whole && strcmp(spec, k->spec) == 0;
+    k->whole = false;
+    k->spec[0] = 0;
+    if (!take_spec(s->spec, spec)) {
+        s->spec[0] = 0;
         return search_none;
     }
-    s->active = 1;
-    if (announced == keep_complete && strcmp(spec, k->pattern) == 0) {
-        s->replaying = 1;
-        s->replay_pos = 0;
+    if (answered_by_kept) {
+        // The names stay where they are, and this search keeps none.
+        s->source = search_from_kept;
+        s->next_kept = 0;
         return next_kept(s);
     }
-    int error = plat_dir_open(&s->dir);
-    if (error) {
-        s->active = 0;
-        s->error = error;
-        s->failed = 1;
-        return search_none;
-    }
-    if (announced == keep_armed) {
-        k->state = keep_gathering;
+    if (then && take_spec(k->spec, then))
         k->used = 0;
+    int failure = 0;
+    if (!plat_dir_open(&s->dir, &failure)) {
+        *error = failure;
+        return search_unreadable;
     }
-    return next_match(s);
+    s->source = search_from_listing;
+    return next_listed(s, error);
 }
 
-int search_next(search_state* s)
+search_result search_next(search_state* s, int* error)
 {
-    if (!s->active)
-        return search_none;
-    return s->replaying ? next_kept(s) : next_match(s);
-}
-
-void search_expect(search_state* s, const char* spec)
-{
-    kept_listing* k = &s->kept;
-    if (!take_pattern(k->pattern, spec)) {
-        k->state = keep_none;
-        return;
+    switch (s->source) {
+    case search_from_listing:
+        return next_listed(s, error);
+    case search_from_kept:
+        return next_kept(s);
+    case search_over:
+        break;
     }
-    k->state = keep_armed;
-}
-
-int search_error(const search_state* s)
-{
-    return s->error;
-}
-
-int search_failed(const search_state* s)
-{
-    return s->failed;
+    return search_none;
 }

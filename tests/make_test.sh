@@ -3,7 +3,8 @@
 # makes every object; after one header is touched, make -q says the build is
 # out of date and a rebuild remakes exactly the objects whose sources include
 # that header, and nothing else. Then the same for the makefile's recipes: a
-# mixed-case header, a header in another folder, a source with an upper-case
+# header in each of two folders named by INCLUDE_DIRS, which every make here
+# is given, a mixed-case header, a source with an upper-case
 # name, listed names of any ending that do not exist, a source included from
 # another folder, and a run of hdrscan that fails.
 #   make_test.sh HDRSCAN EXAMPLES_DIR
@@ -19,34 +20,52 @@ cd "$work"
 
 fail() { echo "make_test: $*" >&2; exit 1; }
 stamp() { stat -c %Y.%y "$1"; }
-# Everything is dated back a minute before a header is touched, so the
-# header is clearly newer than every object whatever the clock's grain.
-age_all() { touch -d "@$(( $(date +%s) - 60 ))" ./*; }
-age_all_in() { touch -d "@$(( $(date +%s) - 60 ))" "$1"/*; }
+# Everything, in the include folders too, is dated back a minute before a
+# header is touched, so the header is clearly newer than every object
+# whatever the clock's grain.
+age_all() { find . -type f -exec touch -d "@$(( $(date +%s) - 60 ))" {} +; }
+# The recipe's one variable names both folders, for vpath and -I alike.
+run_make() { make HDRSCAN="$hdrscan" INCLUDE_DIRS="include lib" "$@"; }
 
-make HDRSCAN="$hdrscan" >first.log 2>&1 || { cat first.log; fail "first build failed"; }
+run_make >first.log 2>&1 || { cat first.log; fail "first build failed"; }
 for f in main.OBJ util.OBJ demo DEPENDS.LST; do
   [ -f "$f" ] || fail "first build did not make $f"
 done
-make -q HDRSCAN="$hdrscan" || fail "make -q says out of date right after a build"
+run_make -q || fail "make -q says out of date right after a build"
 
 # config.h is included by main.cpp only.
 age_all
 main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
 touch config.h
-if make -q HDRSCAN="$hdrscan"; then fail "make -q missed the touched config.h"; fi
-make HDRSCAN="$hdrscan" >second.log 2>&1 || { cat second.log; fail "rebuild failed"; }
+if run_make -q; then fail "make -q missed the touched config.h"; fi
+run_make >second.log 2>&1 || { cat second.log; fail "rebuild failed"; }
 [ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after config.h changed"
 [ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include config.h"
-make -q HDRSCAN="$hdrscan" || fail "make -q says out of date after the rebuild"
+run_make -q || fail "make -q says out of date after the rebuild"
 
 # util.h is included by both sources.
 age_all
 main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
 touch util.h
-make HDRSCAN="$hdrscan" >third.log 2>&1 || { cat third.log; fail "rebuild failed"; }
+run_make >third.log 2>&1 || { cat third.log; fail "rebuild failed"; }
 [ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after util.h changed"
 [ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after util.h changed"
+
+# A header in the second folder: found by the compiler through -I, so the
+# build succeeds, and by make through vpath, so a build leaves nothing out
+# of date and a touch remakes only the object that includes it. Where make
+# does not find it, the object would be remade on every run.
+mkdir lib
+printf '#define DEPTH 3\n' >lib/depth.h
+printf '#include "depth.h"\n' >>main.cpp
+run_make >lib.log 2>&1 || { cat lib.log; fail "build with a header in lib/ failed"; }
+run_make -q || fail "make -q says out of date after a build: make does not find lib/depth.h"
+age_all
+main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
+touch lib/depth.h
+run_make >lib2.log 2>&1 || { cat lib2.log; fail "rebuild failed"; }
+[ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after lib/depth.h changed"
+[ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include depth.h"
 
 # The recipes. Version.h keeps its capital (a lowercased name would be no
 # file here), shared.h lives in include/ and is found through vpath,
@@ -59,28 +78,28 @@ printf '#define SHARED 1\n' >include/shared.h
 printf '#include "Version.h"\n' >>main.cpp
 printf '#include "shared.h"\n' >>util.c
 printf '#include "util.h"\n// #include "old.h"\nint extra(void) { return twice(1); }\n' >EXTRA.C
-make HDRSCAN="$hdrscan" >fourth.log 2>&1 || { cat fourth.log; fail "build with the recipes failed"; }
+run_make >fourth.log 2>&1 || { cat fourth.log; fail "build with the recipes failed"; }
 [ -f EXTRA.OBJ ] || fail "EXTRA.C was not built"
 grep -q 'Version.h' DEPENDS.LST || fail "the list lost the case of Version.h"
 
-age_all; age_all_in include
+age_all
 main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
 touch Version.h
-make HDRSCAN="$hdrscan" >fifth.log 2>&1 || { cat fifth.log; fail "rebuild failed"; }
+run_make >fifth.log 2>&1 || { cat fifth.log; fail "rebuild failed"; }
 [ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after Version.h changed"
 [ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include Version.h"
 
-age_all; age_all_in include
+age_all
 main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
 touch include/shared.h
-make HDRSCAN="$hdrscan" >sixth.log 2>&1 || { cat sixth.log; fail "rebuild failed"; }
+run_make >sixth.log 2>&1 || { cat sixth.log; fail "rebuild failed"; }
 [ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after include/shared.h changed"
 [ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.h"
 
 # Listed names of every ending that no rule makes and no file is: a quoted
 # word in a comment that names the directive, a .def and an .inc file.
 # And shared.c, a source kept in include/ that another includes whole.
-age_all; age_all_in include
+age_all
 cat >NAMES.C <<'SRC'
 /* The "guess" of the #include rules is a quoted word here. */
 // #include "tables.def"
@@ -89,15 +108,15 @@ int names(void) { return 0; }
 SRC
 printf 'int shared(void) { return 3; }\n' >include/shared.c
 printf '#include "shared.c"\nint unity(void) { return shared(); }\n' >UNITY.C
-make HDRSCAN="$hdrscan" >names.log 2>&1 || { cat names.log; fail "build with names of every ending failed"; }
+run_make >names.log 2>&1 || { cat names.log; fail "build with names of every ending failed"; }
 for n in guess tables.def presym.inc shared.c; do
   grep -q "$n" DEPENDS.LST || fail "the list does not name $n"
 done
 [ -f NAMES.OBJ ] && [ -f UNITY.OBJ ] || fail "NAMES.C or UNITY.C was not built"
-age_all; age_all_in include
+age_all
 unity_before=$(stamp UNITY.OBJ); main_before=$(stamp main.OBJ)
 touch include/shared.c
-make HDRSCAN="$hdrscan" >shared.log 2>&1 || { cat shared.log; fail "rebuild failed"; }
+run_make >shared.log 2>&1 || { cat shared.log; fail "rebuild failed"; }
 [ "$(stamp UNITY.OBJ)" != "$unity_before" ] || fail "UNITY.OBJ not remade after include/shared.c changed"
 [ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.c"
 
@@ -105,18 +124,18 @@ make HDRSCAN="$hdrscan" >shared.log 2>&1 || { cat shared.log; fail "rebuild fail
 # leaves make no list to trust; once the source is gone, the next make
 # writes the list again.
 ln -s /proc/self/mem BAD.C
-if make HDRSCAN="$hdrscan" >failed.log 2>&1; then fail "make went on after hdrscan failed"; fi
+if run_make >failed.log 2>&1; then fail "make went on after hdrscan failed"; fi
 grep -q "hdrscan: BAD.C" failed.log || { cat failed.log; fail "hdrscan's message is missing"; }
 [ ! -e DEPENDS.LST ] || fail "the list of a failed run is left for make to trust"
 rm BAD.C
-make HDRSCAN="$hdrscan" >again.log 2>&1 || { cat again.log; fail "the build after a failed run failed"; }
+run_make >again.log 2>&1 || { cat again.log; fail "the build after a failed run failed"; }
 [ -f DEPENDS.LST ] || fail "the list was not written again"
 
 # A header deleted together with its include line: make must not stop on
 # the name the old list still gives.
-age_all; age_all_in include
+age_all
 rm include/shared.h
 sed -i '/shared.h/d' util.c
-make HDRSCAN="$hdrscan" >seventh.log 2>&1 || { cat seventh.log; fail "build after deleting a header failed"; }
+run_make >seventh.log 2>&1 || { cat seventh.log; fail "build after deleting a header failed"; }
 grep -q 'shared.h' DEPENDS.LST && fail "the list still names the deleted shared.h"
 echo "make_test: ok"

@@ -24,34 +24,34 @@ namespace {
 struct match_case {
     const char* pattern;
     const char* name;
-    int expected;
+    bool expected;
 };
 
 TEST(wildcard_match, dos_rules_on_any_length)
 {
     const match_case cases[] = {
-        {"*.CPP", "MAIN.CPP", 1},
-        {"*.CPP", "main.cpp", 1},
-        {"*.CPP", "Main.Cpp", 1},
-        {"*.CPP", "longer.name.CPP", 1},
-        {"*.CPP", "x.cppx", 0},
-        {"*.CPP", "x.cc", 0},
-        {"*.CPP", "x.cp", 0},
-        {"*.CPP", "noext", 0},
-        {"*.CPP", "trail.", 0},
-        {"*.C", "UTIL.C", 1},
-        {"*.C", "util.cpp", 0},
-        {"*.C", "a.c.bak", 0},
-        {"*.C", "a.bak.c", 1},
-        {"?.C", "A.C", 1},
-        {"?.C", "AB.C", 0},
-        {"A?.C", "A.C", 1},
-        {"A?C.C", "AC.C", 0},
-        {"*", "noext", 1},
-        {"*", "x.c", 0},
-        {"*.*", "x.c", 1},
-        {"MAIN.*", "main.anything", 1},
-        {"M*X.C", "MAIN.C", 1},
+        {"*.CPP", "MAIN.CPP", true},
+        {"*.CPP", "main.cpp", true},
+        {"*.CPP", "Main.Cpp", true},
+        {"*.CPP", "longer.name.CPP", true},
+        {"*.CPP", "x.cppx", false},
+        {"*.CPP", "x.cc", false},
+        {"*.CPP", "x.cp", false},
+        {"*.CPP", "noext", false},
+        {"*.CPP", "trail.", false},
+        {"*.C", "UTIL.C", true},
+        {"*.C", "util.cpp", false},
+        {"*.C", "a.c.bak", false},
+        {"*.C", "a.bak.c", true},
+        {"?.C", "A.C", true},
+        {"?.C", "AB.C", false},
+        {"A?.C", "A.C", true},
+        {"A?C.C", "AC.C", false},
+        {"*", "noext", true},
+        {"*", "x.c", false},
+        {"*.*", "x.c", true},
+        {"MAIN.*", "main.anything", true},
+        {"M*X.C", "MAIN.C", true},
     };
     for (const match_case& c : cases)
         EXPECT_EQ(wildcard_match(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
@@ -72,17 +72,22 @@ protected:
     void TearDown() override
     {
         // Leave no search open on the directory about to go.
-        search_first(&state, "*.NONE");
+        int error = 0;
+        search_first(&state, "*.NONE", nullptr, &error);
         change_dir(saved);
         remove_tree(dir);
     }
 
-    // Every name the search yields for spec, in its order.
-    static std::vector<std::string> all(const char* spec)
+    // Every name the search for spec yields, in its order, keeping the
+    // matches of then (null: none); the search must end without a failure.
+    static std::vector<std::string> all(const char* spec, const char* then = nullptr)
     {
         std::vector<std::string> found;
-        for (int r = search_first(&state, spec); r != search_none; r = search_next(&state))
-            found.push_back(state.found_path);
+        int error = 0;
+        search_result r = search_first(&state, spec, then, &error);
+        for (; r == search_found; r = search_next(&state, &error))
+            found.push_back(state.found_name);
+        EXPECT_EQ(r, search_none) << spec << ": error " << error;
         return found;
     }
 
@@ -111,7 +116,6 @@ TEST_F(search_test, yields_matching_files_and_directories_in_directory_order)
     make_dir("LIB.C");
     EXPECT_EQ(all("*.CPP"), in_directory_order({"MAIN.CPP", "Mixed.Cpp"}));
     EXPECT_EQ(all("*.C"), in_directory_order({"UTIL.C", "LIB.C"}));
-    EXPECT_EQ(search_failed(&state), 0);
 }
 
 #if defined(_WIN32)
@@ -171,18 +175,20 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
 
 #endif
 
-TEST_F(search_test, nothing_found_keeps_found_path)
+TEST_F(search_test, nothing_found_keeps_found_name)
 {
     write_file("ONE.CPP", "");
-    ASSERT_EQ(search_first(&state, "*.CPP"), search_found);
-    EXPECT_STREQ(state.found_path, "ONE.CPP");
-    EXPECT_EQ(search_next(&state), search_none);
-    EXPECT_STREQ(state.found_path, "ONE.CPP");
-    EXPECT_EQ(search_first(&state, "*.C"), search_none);
-    EXPECT_STREQ(state.found_path, "ONE.CPP");
-    EXPECT_STREQ(state.search_spec, "*.C");
+    int error = 0;
+    ASSERT_EQ(search_first(&state, "*.CPP", nullptr, &error), search_found);
+    EXPECT_STREQ(state.found_name, "ONE.CPP");
+    EXPECT_EQ(search_next(&state, &error), search_none);
+    EXPECT_STREQ(state.found_name, "ONE.CPP");
+    EXPECT_EQ(search_first(&state, "*.C", nullptr, &error), search_none);
+    EXPECT_STREQ(state.found_name, "ONE.CPP");
+    EXPECT_STREQ(state.spec, "*.C");
     // After the end, further calls keep saying so.
-    EXPECT_EQ(search_next(&state), search_none);
+    EXPECT_EQ(search_next(&state, &error), search_none);
+    EXPECT_EQ(error, 0);
 }
 
 TEST_F(search_test, long_names_are_given_whole)
@@ -197,36 +203,40 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     write_file("A.CPP", "");
     write_file("B.CPP", "");
     write_file("C.C", "");
-    ASSERT_EQ(search_first(&state, "*.CPP"), search_found);
+    int error = 0;
+    ASSERT_EQ(search_first(&state, "*.CPP", nullptr, &error), search_found);
     EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
-    std::string spec = "*." + std::string(80, 'C');
-    EXPECT_EQ(search_first(&state, spec.c_str()), search_none);
-    EXPECT_EQ(search_next(&state), search_none);
+    // A pattern one byte too long finds nothing.
+    std::string spec = "*." + std::string(search_spec_size - 2, 'C');
+    EXPECT_EQ(search_first(&state, spec.c_str(), nullptr, &error), search_none);
+    EXPECT_EQ(search_next(&state, &error), search_none);
+    EXPECT_EQ(error, 0);
 }
 
-struct announced_case {
+struct kept_case {
     const char* what;
     bool first_runs_to_end;  // the "*.CPP" search is run until it ends
-    const char* announced;   // the pattern given to search_expect
-    int past_full;           // -1, or long .C names that make the kept entries this many bytes
-                             // more than the kept area holds
-    bool kept;               // the "*.C" search is expected to be answered from the first listing
+    const char* then;        // the pattern whose matches the "*.CPP" search keeps
+    int past_full;           // -1, or long .C names that make the kept names this many bytes
+                             // more than kept.names holds
+    bool kept;               // the "*.C" search is expected to be answered by the kept names
 };
 
 // Whether the second search came from the first listing or from a listing
 // of its own shows in a file made between the two: only a new listing sees
 // it. Either way the names must be exactly those of a real listing.
-TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
+TEST_F(search_test, kept_names_yield_what_a_listing_would)
 {
-    const announced_case cases[] = {
+    const kept_case cases[] = {
         {"kept", true, "*.C", -1, true},
         {"first search abandoned", false, "*.C", -1, false},
-        {"other pattern announced", true, "*.H", -1, false},
-        {"names that fill the kept area exactly", true, "*.C", 0, true},
-        {"one byte more than the kept area holds", true, "*.C", 1, false},
+        {"other pattern kept", true, "*.H", -1, false},
+        {"nothing kept", true, nullptr, -1, false},
+        {"names that fill kept.names exactly", true, "*.C", 0, true},
+        {"one byte more than kept.names holds", true, "*.C", 1, false},
     };
     int n = 0;
-    for (const announced_case& c : cases) {
+    for (const kept_case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string sub = dir + "/case" + std::to_string(n++);
         make_dir(sub);
@@ -237,7 +247,7 @@ TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
         make_dir("LIB.C");
         size_t expected = 3;
 #if !defined(_WIN32)
-        // Entries the search passes over must not reach the kept listing.
+        // Entries the search passes over must not be among the kept names.
         write_file(".HIDDEN.C", "");
         ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
         ASSERT_EQ(symlink("UTIL.C", "LINKED.C"), 0);
@@ -249,7 +259,7 @@ TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
         if (c.past_full >= 0) {
             // Each kept entry takes its name's length plus one. Names of up
             // to 251 bytes, the last two sized to make the sum exact.
-            size_t left = sizeof state.kept.entries + static_cast<size_t>(c.past_full);
+            size_t left = sizeof state.kept.names + static_cast<size_t>(c.past_full);
             for (const std::string& name : all("*.C"))
                 left -= name.size() + 1;
             for (; left > 0; ++long_names) {
@@ -262,21 +272,20 @@ TEST_F(search_test, an_announced_search_yields_what_a_listing_would)
         std::vector<std::string> before = all("*.C");
         ASSERT_EQ(before.size(), expected + long_names);
 
-        search_expect(&state, c.announced);
+        int error = 0;
         if (c.first_runs_to_end)
-            EXPECT_EQ(all("*.CPP").size(), 2u);
+            EXPECT_EQ(all("*.CPP", c.then).size(), 2u);
         else
-            ASSERT_EQ(search_first(&state, "*.CPP"), search_found);
+            ASSERT_EQ(search_first(&state, "*.CPP", c.then, &error), search_found);
         write_file("LATE.C", "");
         std::vector<std::string> second = all("*.C");
-        EXPECT_EQ(search_failed(&state), 0);
         if (c.kept) {
             EXPECT_EQ(second, before);
         } else {
             EXPECT_EQ(second, all("*.C"));
             EXPECT_EQ(second.size(), before.size() + 1);
         }
-        // An announcement serves one search only.
+        // Kept names serve one search only.
         write_file("LATER.C", "");
         EXPECT_EQ(all("*.C").size(), before.size() + 2);
         change_dir(dir);

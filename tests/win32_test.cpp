@@ -460,4 +460,57 @@ TEST_F(console_test, a_character_split_across_writes)
     EXPECT_EQ(rows(), screen_of("\xc3\xa9\xe2\x82\xac\r\n\xf0\x9f\x98\x80.\r\nend\xef\xbf\xbd"));
 }
 
+// The UTF-8 of each write shows as the characters it encodes: a byte that
+// begins none, and the bytes of a character that breaks off, all together,
+// show as one U+FFFD each.
+TEST_F(console_test, broken_bytes_show_as_replacement_characters)
+{
+    struct {
+        const char* utf8;
+        const wchar_t* shown;
+    } cases[] = {
+        {"A.OBJ:\t.", L"A.OBJ:\t."},
+        {"\xc3\xa9t\xc3\xa9", L"\x00e9t\x00e9"},
+        {"\xe2\x82\xac \xef\xbf\xbf", L"\x20ac \xffff"},
+        {"\xf0\x9f\x98\x80\xf4\x8f\xbf\xbf", L"\xd83d\xde00\xdbff\xdfff"},
+        // Bytes that begin nothing: one U+FFFD each.
+        {"\x80\xbf\xc0\xc1\xf5\xff", L"\xfffd\xfffd\xfffd\xfffd\xfffd\xfffd"},
+        // Overlong forms, surrogates and values past U+10FFFF break off at
+        // their second byte.
+        {"\xe0\x80\x80", L"\xfffd\xfffd\xfffd"},
+        {"\xed\xa0\x80", L"\xfffd\xfffd\xfffd"},
+        {"\xf0\x8f\xbf\xbf", L"\xfffd\xfffd\xfffd\xfffd"},
+        {"\xf4\x90\x80\x80", L"\xfffd\xfffd\xfffd\xfffd"},
+        // A character that breaks off is one U+FFFD, and what broke it
+        // counts on its own.
+        {"\xe2\x82\x41\xf0\x9f\x98 \xc3\xc3\xa9", L"\xfffd\x0041\xfffd \xfffd\x00e9"},
+    };
+    plat_handle h;
+    plat_file_info info;
+    ASSERT_EQ(plat_create("CON", &h, &info), 0);
+    std::string expected;
+    for (const auto& c : cases) {
+        // The line end would break a character left unfinished, and show.
+        EXPECT_EQ(plat_write(h, c.utf8, strlen(c.utf8)), 0);
+        EXPECT_EQ(plat_write(h, "\r\n", 2), 0);
+        expected += std::filesystem::path(std::wstring(c.shown)).u8string() + "\r\n";
+    }
+    // Every cut of a text with characters of each length shows what the
+    // whole shows, and so does the text cut into single bytes.
+    const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xe2\x82z";
+    const std::string whole = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbdz\r\n";
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        EXPECT_EQ(plat_write(h, text.data(), cut), 0);
+        EXPECT_EQ(plat_write(h, text.data() + cut, text.size() - cut), 0);
+        EXPECT_EQ(plat_write(h, "\r\n", 2), 0);
+        expected += whole;
+    }
+    for (char byte : text)
+        EXPECT_EQ(plat_write(h, &byte, 1), 0);
+    EXPECT_EQ(plat_write(h, "\r\n", 2), 0);
+    expected += whole;
+    EXPECT_EQ(plat_close(h), 0);
+    EXPECT_EQ(rows(), screen_of(expected));
+}
+
 }  // namespace

@@ -18,11 +18,7 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->room = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
     w->name = nullptr;
     w->fate = plat_kept;
-    w->info.is_directory = 0;
-    w->info.is_regular = 0;
-    w->info.size = 0;
-    w->info.volume = 0;
-    w->info.file = 0;
+    w->info = plat_file_info {};
 }
 
 int text_create(text_writer* w, const char* name)
