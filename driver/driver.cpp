@@ -1,15 +1,32 @@
+// The driver: the command line, the usage text, and the one run that
+// searches the current directory for each extension in turn, hands every
+// source to the scanner and reports what failed or was left out. It owns
+// the run's writers and search state, and alone decides the exit status.
 #include "driver/driver.h"
 
 #include <string.h>
 
+#include "list/list.h"
 #include "scan/scan.h"
-
-const char* const source_extensions[2] = {"CPP", "C"};
+#include "search/search.h"
+#include "text/text.h"
 
 const char usage_text[] = "HDRSCAN v" HDRSCAN_VERSION ", make dependencies from quoted includes\n"
                           "  usage:  HDRSCAN [-o depfile]\n";
 
 namespace {
+
+// The source extensions in the order their searches run.
+const char* const source_extensions[] = {"CPP", "C"};
+const int source_extension_count = sizeof source_extensions / sizeof source_extensions[0];
+
+// What one run works with; hdrscan_main owns all of it.
+struct run_state {
+    text_writer* console;   // standard output
+    plat_handle err;        // standard error, for messages; plat_no_handle when closed
+    search_state* search;   // the one search of the run
+    bool console_terminal;  // standard output is a terminal a person reads
+};
 
 // Tells whether arg holds one of the option forms anywhere in it.
 int holds_option(const char* arg)
@@ -99,14 +116,18 @@ struct message {
 // The run's one message buffer; static, as it is too big for a stack.
 message run_message;
 
-}  // namespace
-
+// Writes usage_text to console.
 void print_usage(text_writer* console)
 {
     text_write(console, usage_text);
 }
 
-void report_failure(const run_state* run, const char* name, int error, const char* note)
+// Writes "hdrscan: NAME: reason" and a line end to standard error, after
+// flushing the console so the two appear in order on a terminal, with
+// " (note)" after the reason unless note is null; NAME has its control
+// bytes escaped. name and note are zero-terminated; error is a code the
+// platform returned.
+void report_failure(const run_state* run, const char* name, int error, const char* note = nullptr)
 {
     char scratch[256];
     const char* reason = plat_error_text(error, scratch, sizeof scratch);
@@ -127,6 +148,10 @@ void report_failure(const run_state* run, const char* name, int error, const cha
     send_message(run, m);
 }
 
+// Writes one message to standard error for each name that the entry of
+// source (zero-terminated) left out of the list, as out's notes give them:
+// "hdrscan: SOURCE: "NAME" left out of the list: reason", with the names
+// escaped as on a terminal.
 void report_left_out(const run_state* run, const char* source, const list_output* out)
 {
     message* m = &run_message;
@@ -152,7 +177,12 @@ void report_left_out(const run_state* run, const char* source, const list_output
     }
 }
 
-int generate_list(const run_state* run, int count, const char* const* extensions, const char* list_name)
+// Creates the list file list_name (zero-terminated), writes the entries of
+// every source found for each extension of source_extensions in turn, and
+// closes it. Returns the exit status: 0 when every source was read and
+// every list write succeeded, 1 when anything failed (each failure already
+// reported).
+int generate_list(const run_state* run, const char* list_name)
 {
     text_writer list_file;
     if (!text_create(&list_file, list_name)) {
@@ -168,13 +198,13 @@ int generate_list(const run_state* run, int count, const char* const* extensions
     // Static: the notes of left-out names are too big for a DOS stack.
     static list_output out;
     list_attach(&out, run->console, &list_file, run->console_terminal);
-    for (int i = 0; i < count; ++i) {
-        make_spec(extensions[i], spec, sizeof spec);
+    for (int i = 0; i < source_extension_count; ++i) {
+        make_spec(source_extensions[i], spec, sizeof spec);
         // The listing for this extension keeps the sources of the next one
         // on the way, sparing a big directory its second listing.
         const char* then = nullptr;
-        if (i + 1 < count) {
-            make_spec(extensions[i + 1], next_spec, sizeof next_spec);
+        if (i + 1 < source_extension_count) {
+            make_spec(source_extensions[i + 1], next_spec, sizeof next_spec);
             then = next_spec;
         }
         text_write(run->console, spec);
@@ -212,6 +242,8 @@ int generate_list(const run_state* run, int count, const char* const* extensions
     return status;
 }
 
+}  // namespace
+
 int hdrscan_main(int argc, char** argv)
 {
     plat_std std;
@@ -229,14 +261,14 @@ int hdrscan_main(int argc, char** argv)
     memcpy(list_name, "DEPENDS.LST", sizeof "DEPENDS.LST");
     int status = 0;
     if (argc <= 1) {
-        status = generate_list(&run, 2, source_extensions, list_name);
+        status = generate_list(&run, list_name);
     } else if (argc == 3 && holds_option(argv[1])) {
         size_t n = strlen(argv[2]);
         if (n > plat_path_max) {
             print_usage(&console);
         } else {
             memcpy(list_name, argv[2], n + 1);
-            status = generate_list(&run, 2, source_extensions, list_name);
+            status = generate_list(&run, list_name);
         }
     } else if (argc == 3) {
         text_write(&console, argv[1]);
