@@ -31,9 +31,7 @@ endfunction()
 hdrscan_dos_com(hdrscan hdrscan)
 add_custom_command(TARGET hdrscan POST_BUILD COMMAND size -A $<TARGET_FILE:hdrscan> VERBATIM)
 
-# The size figures of doc/dos.md come from the build:
-#   cmake --build build-dos --target dos_sizes
-# writes them there; the test suite checks that they are still the build's.
+# Every build writes its size figures to dos-sizes.md beside the program.
 set(HDRSCAN_SIZE_FACTS ${PROJECT_BINARY_DIR}/dos-sizes-facts.cmake)
 set(su_dirs "")
 foreach(target hdrscan_common hdrscan_core hdrscan)
@@ -44,11 +42,10 @@ file(WRITE ${HDRSCAN_SIZE_FACTS}
   "set(COM ${PROJECT_BINARY_DIR}/hdrscan.com)\n"
   "set(SU_DIRS \"${su_dirs}\")\n"
   "set(COMPILER \"g++ ${CMAKE_CXX_COMPILER_VERSION}\")\n")
-add_custom_target(dos_sizes
-  COMMAND ${CMAKE_COMMAND} -DFACTS=${HDRSCAN_SIZE_FACTS} -DDOC=${PROJECT_SOURCE_DIR}/doc/dos.md -DMODE=write
+add_custom_command(TARGET hdrscan POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DFACTS=${HDRSCAN_SIZE_FACTS} -DOUT=${PROJECT_BINARY_DIR}/dos-sizes.md
     -P ${PROJECT_SOURCE_DIR}/cmake/dos-sizes.cmake
   VERBATIM)
-add_dependencies(dos_sizes hdrscan)
 
 # The benchmark's floor program and clock (bench/dos_bench.py), over the
 # same platform layer and start-up code.

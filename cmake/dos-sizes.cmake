@@ -1,11 +1,8 @@
-# The size figures of the DOS program for doc/dos.md, taken from a build:
-# the image, its sections (size -A), what is left of the 64 KiB segment for
-# the stack, and the largest stack frame (-fstack-usage). Run by the DOS
-# build's dos_sizes target (MODE write: puts them into the doc between its
-# two markers) and by the test suite (MODE check: fails when the doc's
-# figures are not the build's, and says so when they come from another
-# compiler, whose figures differ).
-#   cmake -DFACTS=<build-dos>/dos-sizes-facts.cmake -DDOC=doc/dos.md -DMODE=write|check -P cmake/dos-sizes.cmake
+# The size figures of the DOS program, taken from a build and written as a
+# table to OUT: the image, its sections (size -A), what is left of the
+# 64 KiB segment for the stack, and the largest stack frame
+# (-fstack-usage). Run after every DOS build; doc/dos.md points to it.
+#   cmake -DFACTS=<build-dos>/dos-sizes-facts.cmake -DOUT=<build-dos>/dos-sizes.md -P cmake/dos-sizes.cmake
 include(${FACTS})
 
 # 12345 as "12,345".
@@ -63,9 +60,8 @@ endforeach()
 foreach(n image text rodata data bss stack frame)
   with_commas(${${n}} ${n}_text)
 endforeach()
-set(begin "<!-- Generated from the build by: cmake --build build-dos --target dos_sizes -->")
-set(end "<!-- End of the generated figures. -->")
-set(block "${begin}
+file(WRITE ${OUT} "# Sizes of this build of HDRSCAN.COM
+
 | Part | Bytes |
 |---|---:|
 | `HDRSCAN.COM`, the whole image | ${image_text} |
@@ -77,32 +73,4 @@ set(block "${begin}
 | largest stack frame (`${frame_of}`) | ${frame_text} |
 
 Built with ${COMPILER}.
-${end}")
-
-file(READ ${DOC} doc)
-string(FIND "${doc}" "${begin}" from)
-string(FIND "${doc}" "${end}" to)
-if(from LESS 0 OR to LESS from)
-  message(FATAL_ERROR "${DOC} has no place for the generated figures")
-endif()
-string(LENGTH "${end}" end_length)
-math(EXPR to "${to} + ${end_length}")
-math(EXPR length "${to} - ${from}")
-string(SUBSTRING "${doc}" ${from} ${length} old)
-if(MODE STREQUAL "write")
-  if(NOT old STREQUAL block)
-    string(SUBSTRING "${doc}" 0 ${from} head)
-    string(SUBSTRING "${doc}" ${to} -1 tail)
-    file(WRITE ${DOC} "${head}${block}${tail}")
-    message(STATUS "${DOC}: size figures updated")
-  endif()
-elseif(NOT old STREQUAL block)
-  string(FIND "${old}" "Built with ${COMPILER}." same_compiler)
-  if(same_compiler LESS 0)
-    # Another compiler makes other figures; the doc's stand for its own.
-    message(STATUS "${DOC}'s figures come from another compiler than ${COMPILER}")
-    return()
-  endif()
-  message(FATAL_ERROR "${DOC}'s size figures are not the build's; run cmake --build build-dos --target dos_sizes\n"
-    "The doc has:\n${old}\nThe build gives:\n${block}")
-endif()
+")
