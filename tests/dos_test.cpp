@@ -77,7 +77,7 @@ std::vector<std::string> split_lines(const std::string& text)
 
 // Runs every run in one DOSBox start with drive C on root and the images
 // mounted, failing the calling test when DOSBox does not end within
-// seconds.
+// seconds or a file it writes reaches the file size limit of every run.
 void run_in_dosbox(const std::string& root, std::vector<dos_run>* runs,
     const std::vector<dos_image>& images = {}, int seconds = 300)
 {
@@ -105,9 +105,14 @@ void run_in_dosbox(const std::string& root, std::vector<dos_run>* runs,
     write_file(root + "/DOSBOX.CNF",
         "[sdl]\nfullscreen=false\nautolock=false\nwaitonerror=false\n[cpu]\ncore=dynamic\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[dos]\nkeyboardlayout=none\n");
-    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " + std::to_string(seconds) +
-        " " + std::string(HDRSCAN_DOSBOX) + " -noconsole -conf '" + root + "/DOSBOX.CNF' -c 'mount c \"" +
-        root + "\"'";
+    // DOSBox writes the program's files into the host folder, so it runs
+    // under the bounds of every run of the tool: a program that writes or
+    // loops without end is stopped by the file size limit or killed after
+    // the given seconds.
+    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash " HDRSCAN_BOUNDED_SH " " +
+        std::to_string(HDRSCAN_RUN_FILE_LIMIT) + " " + std::to_string(seconds) + " " +
+        std::string(HDRSCAN_DOSBOX) + " -noconsole -conf '" + root + "/DOSBOX.CNF' -c 'mount c \"" + root +
+        "\"'";
     for (const dos_image& image : images)
         command +=
             " -c 'imgmount " + std::string(1, image.drive) + " \"" + image.path + "\" -t " + image.type + "'";

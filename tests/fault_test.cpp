@@ -131,6 +131,10 @@ TEST_F(fault_test, list_file_and_console_both_failing)
 // so a quick round can leave them out with -LE long.
 class long_run : public fault_test { };
 
+// The time bound of this fixture's runs, which read gigabytes or write
+// them, on a 32-bit machine and under the sanitizers too.
+const unsigned long_time_limit = 600;
+
 TEST_F(long_run, large_directory_with_few_sources)
 {
     // 100,000 entries, one in a hundred a source.
@@ -214,7 +218,12 @@ TEST_F(long_run, list_past_two_gigabytes)
         std::string name = std::to_string(1000 + i).substr(1);
         ASSERT_EQ(link(at("S000.C").c_str(), at("S" + name + ".C").c_str()), 0);
     }
-    run_result r = run_tool(dir, {}, {stdout_to::dev_null});
+    // The list is larger than any other run may write, and takes longer.
+    run_options how;
+    how.out = stdout_to::dev_null;
+    how.file_size_limit = uint64_t {3} << 30;
+    how.time_limit = long_time_limit;
+    run_result r = run_tool(dir, {}, how);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     // The last source in the directory's order, which the list itself may
