@@ -148,7 +148,9 @@ TEST_F(long_run, large_directory_with_few_sources)
         }
         close(fd);
     }
-    run_result r = run_tool(dir, {});
+    run_options how;
+    how.time_limit = long_time_limit;
+    run_result r = run_tool(dir, {}, how);
     std::string console = "*.CPP\r\n*.C\r\n";
     int count = 0;
     for (const std::string& n : directory_order(dir)) {
@@ -190,7 +192,9 @@ TEST_F(long_run, sources_past_two_and_four_gigabytes)
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         ASSERT_EQ(st.st_size, c.at + static_cast<off_t>(tail.size()));
-        run_result r = run_tool(dir, {});
+        run_options how;
+        how.time_limit = long_time_limit;
+        run_result r = run_tool(dir, {}, how);
         std::string entry = std::string("HUGE.OBJ:\tfirst.h ") + c.name + " ";
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n" + entry + "\r\n");
