@@ -9,6 +9,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,11 +45,10 @@ std::vector<std::string> run_under_words()
     return words;
 }
 
-// Waits for pid, its own process group's leader, for at most seconds; once
-// they have passed the whole group is killed, which no program can catch or
-// put off. SIGCHLD must be blocked since before the fork, so that its
-// arrival is waited for without a race. Returns the wait status; *killed
-// tells whether the bound ended the run.
+// Waits for pid for at most seconds; once they have passed it is killed,
+// which no program can catch or put off. SIGCHLD must be blocked since
+// before the fork, so that its arrival is waited for without a race.
+// Returns the wait status; *killed tells whether the bound ended the run.
 int wait_bounded(pid_t pid, unsigned seconds, bool* killed)
 {
     sigset_t child;
@@ -71,7 +73,7 @@ int wait_bounded(pid_t pid, unsigned seconds, bool* killed)
             static_cast<time_t>(left_ns / 1000000000LL), static_cast<long>(left_ns % 1000000000LL)};
         sigtimedwait(&child, nullptr, &left);
     }
-    kill(-pid, SIGKILL);
+    kill(pid, SIGKILL);
     *killed = true;
     while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) { }
     return wstatus;
@@ -113,17 +115,15 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    // The kill after the bound goes to the run's own process group, so it
-    // also ends anything the run has started.
     std::map<std::string, uint64_t> before = file_sizes(dir);
     sigset_t child;
     sigset_t old_mask;
     sigemptyset(&child);
     sigaddset(&child, SIGCHLD);
     sigprocmask(SIG_BLOCK, &child, &old_mask);
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid == 0) {
-        setpgid(0, 0);
         sigprocmask(SIG_SETMASK, &old_mask, nullptr);
         int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(err_fd, 2);
@@ -160,6 +160,15 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
             _exit(125);
         if (chdir(dir.c_str()) != 0)
             _exit(126);
+#if defined(__linux__)
+        // Should the test program end first (ctest's own bound, a Ctrl-C),
+        // the run ends with it rather than spinning on unseen; the run stays
+        // in the test's process group for the same reason. Set after the
+        // change of user, which clears it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(122);
+#endif
         if (how.stderr_closed)
             close(2);
         execv(argv[0], argv.data());
@@ -168,7 +177,6 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     bool killed = false;
     int wstatus = 0;
     if (pid > 0) {
-        setpgid(pid, pid);
         wstatus = wait_bounded(pid, how.time_limit, &killed);
     } else {
         ADD_FAILURE() << "fork failed";
