@@ -35,7 +35,8 @@ struct run_options {
     // fails with EFBIG; on Windows, which has no such limit, the runner
     // looks at the sizes while the run lasts and ends the run once a file
     // it writes (its standard streams or one in its directory) is larger.
-    // Standard output or error that reaches it fails the test.
+    // A stream, or a file in its directory that the run made or changed,
+    // that reaches it fails the test.
     uint64_t file_size_limit = default_file_size_limit;
     // Standard error closed, as "hdrscan 2>&-" leaves it (run_result.err
     // is then empty).
