@@ -2,12 +2,15 @@
 // DOS cases, all in one DOSBox start through a batch file, with the exit
 // status taken by IF ERRORLEVEL. DOSBox shows no standard error to a
 // redirection, so messages are not compared here; the status is.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -77,9 +80,10 @@ std::vector<std::string> split_lines(const std::string& text)
 
 // Runs every run in one DOSBox start with drive C on root and the images
 // mounted, failing the calling test when DOSBox does not end within
-// seconds.
+// seconds or a file it writes passes file_limit bytes.
 void run_in_dosbox(const std::string& root, std::vector<dos_run>* runs,
-    const std::vector<dos_image>& images = {}, int seconds = 300)
+    const std::vector<dos_image>& images = {}, int seconds = 300,
+    uint64_t file_limit = HDRSCAN_RUN_FILE_LIMIT)
 {
     write_file(root + "/HDRSCAN.COM", read_file(HDRSCAN_COM));
     std::vector<std::string> rc = {"@ECHO OFF", "SET RC=0"};
@@ -105,9 +109,13 @@ void run_in_dosbox(const std::string& root, std::vector<dos_run>* runs,
     write_file(root + "/DOSBOX.CNF",
         "[sdl]\nfullscreen=false\nautolock=false\nwaitonerror=false\n[cpu]\ncore=dynamic\ncycles=max\n"
         "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[dos]\nkeyboardlayout=none\n");
-    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout " + std::to_string(seconds) +
-        " " + std::string(HDRSCAN_DOSBOX) + " -noconsole -conf '" + root + "/DOSBOX.CNF' -c 'mount c \"" +
-        root + "\"'";
+    // DOSBox writes the program's files into the host folder, so it runs
+    // under the bounds of every run of the tool: a program that writes or
+    // loops without end is stopped by the file size limit or killed after
+    // the given seconds.
+    std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy bash " HDRSCAN_BOUNDED_SH " " +
+        std::to_string(file_limit) + " " + std::to_string(seconds) + " " + std::string(HDRSCAN_DOSBOX) +
+        " -noconsole -conf '" + root + "/DOSBOX.CNF' -c 'mount c \"" + root + "\"'";
     for (const dos_image& image : images)
         command +=
             " -c 'imgmount " + std::string(1, image.drive) + " \"" + image.path + "\" -t " + image.type + "'";
@@ -212,6 +220,48 @@ TEST_F(dos_test, table_of_runs_and_dos_cases)
     const dos_run& long_name = runs[cases.size() + 1];
     EXPECT_EQ(long_name.status, 0);
     EXPECT_EQ(long_name.out, "*.CPP\r\nLONGFI~1.OBJ:\tlong.h \r\n*.C\r\n");
+}
+
+TEST_F(dos_test, runs_that_run_away_are_stopped_and_fail)
+{
+    // Batch files stand in for a broken build: one that appends to a file
+    // without end is stopped by the file size limit, well before the time
+    // bound; one that loops without end is killed after the bound. Either
+    // fails the test that ran it.
+    write_file(root + "/FILL.BAT",
+        lines_of({"@ECHO OFF", ":AGAIN", "ECHO " + std::string(70, 'f') + ">>C:\\BIG.TXT", "GOTO AGAIN"}));
+    write_file(root + "/SPIN.BAT", lines_of({"@ECHO OFF", ":AGAIN", "GOTO AGAIN"}));
+    const int bound = 10;
+    const uint64_t limit = 16384;
+    struct runaway_case {
+        const char* what;
+        const char* launcher;  // the batch, with the program as its ignored argument
+        bool stopped_by_limit;
+    } cases[] = {
+        {"a file without end", "CALL C:\\FILL.BAT ", true},
+        {"a loop without end", "CALL C:\\SPIN.BAT ", false},
+    };
+    for (const runaway_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<dos_run> runs = {{"", {}, "", -1, {}, 'C', c.launcher}};
+        ::testing::TestPartResultArray failures;
+        auto start = std::chrono::steady_clock::now();
+        {
+            ::testing::ScopedFakeTestPartResultReporter catcher(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+            run_in_dosbox(root, &runs, {}, bound, limit);
+        }
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GT(failures.size(), 0) << "the run was not reported";
+        if (c.stopped_by_limit) {
+            EXPECT_LT(seconds, bound) << "ended by the time bound, not by the limit";
+        } else {
+            EXPECT_GE(seconds, bound);
+        }
+        EXPECT_LT(seconds, bound + 20);
+        EXPECT_LE(read_file(root + "/BIG.TXT").size(), limit);
+        remove_tree(root + "/BIG.TXT");
+    }
 }
 
 TEST_F(dos_test, devices_are_not_sources)

@@ -148,6 +148,10 @@ TEST_F(fault_test, list_file_and_console_both_failing)
 // so a quick round can leave them out with -LE long.
 class long_run : public fault_test { };
 
+// The time bound of this fixture's runs, which read gigabytes or write
+// them, on a 32-bit machine and under the sanitizers too.
+const unsigned long_time_limit = 600;
+
 TEST_F(long_run, large_directory_with_few_sources)
 {
     // 100,000 entries, one in a hundred a source.
@@ -161,7 +165,9 @@ TEST_F(long_run, large_directory_with_few_sources)
         }
         close(fd);
     }
-    run_result r = run_tool(dir, {});
+    run_options how;
+    how.time_limit = long_time_limit;
+    run_result r = run_tool(dir, {}, how);
     std::string console = "*.CPP\r\n*.C\r\n";
     int count = 0;
     for (const std::string& n : directory_order(dir)) {
@@ -203,7 +209,9 @@ TEST_F(long_run, sources_past_two_and_four_gigabytes)
         struct stat st;
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         ASSERT_EQ(st.st_size, c.at + static_cast<off_t>(tail.size()));
-        run_result r = run_tool(dir, {});
+        run_options how;
+        how.time_limit = long_time_limit;
+        run_result r = run_tool(dir, {}, how);
         std::string entry = std::string("HUGE.OBJ:\tfirst.h ") + c.name + " ";
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n" + entry + "\r\n");
@@ -231,7 +239,12 @@ TEST_F(long_run, list_past_two_gigabytes)
         std::string name = std::to_string(1000 + i).substr(1);
         ASSERT_EQ(link(at("S000.C").c_str(), at("S" + name + ".C").c_str()), 0);
     }
-    run_result r = run_tool(dir, {}, {stdout_to::dev_null});
+    // The list is larger than any other run may write, and takes longer.
+    run_options how;
+    how.out = stdout_to::dev_null;
+    how.file_size_limit = uint64_t {3} << 30;
+    how.time_limit = long_time_limit;
+    run_result r = run_tool(dir, {}, how);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     // The last source in the directory's order, which the list itself may

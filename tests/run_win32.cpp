@@ -1,5 +1,7 @@
 // Runs the real binary on Windows: CreateProcessW with a command line quoted
-// the way the C runtime reads it back, standard streams to files.
+// the way the C runtime reads it back, standard streams to files, in a job
+// that the runner ends at the time bound or once a file the run writes
+// passes the file size limit.
 #include "run.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,26 @@ HANDLE inheritable_file(const std::string& path, DWORD access, DWORD disposition
         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// Tells whether a file the run writes has grown past limit: one of the
+// captured streams, or a file in dir that is new since before or changed in
+// size. Windows holds no file to a size, so the runner looks while the run
+// lasts.
+bool past_limit(HANDLE out_h, HANDLE err_h, const std::string& dir,
+    const std::map<std::string, uint64_t>& before, uint64_t limit)
+{
+    for (HANDLE h : {out_h, err_h}) {
+        LARGE_INTEGER size;
+        if (GetFileSizeEx(h, &size) && static_cast<uint64_t>(size.QuadPart) > limit)
+            return true;
+    }
+    for (const auto& file : file_sizes(dir)) {
+        auto old = before.find(file.first);
+        if (file.second > limit && (old == before.end() || old->second != file.second))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 run_result run_tool(const std::string& dir, const std::vector<std::string>& args, const run_options& how)
@@ -55,12 +77,12 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     EXPECT_EQ(how.out, stdout_to::file) << "only a file can take standard output here";
     EXPECT_FALSE(how.as_nobody) << "there is no user 65534 here";
     EXPECT_FALSE(how.stderr_closed) << "standard error is always a file here";
-    EXPECT_EQ(how.file_size_limit, 0u) << "there is no file size limit here";
     run_result result;
+    std::map<std::string, uint64_t> before = file_sizes(dir);
     std::string capture_dir = make_temp_dir();
     std::string out_path = capture_dir + "\\out";
     std::string err_path = capture_dir + "\\err";
-    std::wstring command = quoted(wide(tool_path()));
+    std::wstring command = quoted(wide(how.program.empty() ? tool_path() : how.program));
     for (const std::string& a : args)
         command += L" " + quoted(wide(a));
     HANDLE out_h = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
@@ -75,14 +97,38 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     PROCESS_INFORMATION pi = {};
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(0);
-    if (CreateProcessW(
-            nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, wide(dir).c_str(), &si, &pi)) {
-        DWORD bound = how.time_limit ? how.time_limit * 1000 : INFINITE;
-        if (WaitForSingleObject(pi.hProcess, bound) == WAIT_TIMEOUT) {
-            ADD_FAILURE() << "the run took more than " << how.time_limit << " s";
-            TerminateProcess(pi.hProcess, 124);
-            WaitForSingleObject(pi.hProcess, INFINITE);
+    // The job ends the run with all it may have started, and ends it too
+    // should the test program itself end first.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        ADD_FAILURE() << "no job object: " << GetLastError();
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+            wide(dir).c_str(), &si, &pi)) {
+        if (job && !AssignProcessToJobObject(job, pi.hProcess))
+            ADD_FAILURE() << "the run is in no job: " << GetLastError();
+        ResumeThread(pi.hThread);
+        // A look every 5 ms: a run that writes without end passes the limit
+        // by no more than it writes in that time, some megabytes.
+        const ULONGLONG bound = ULONGLONG {how.time_limit} * 1000;
+        const ULONGLONG start = GetTickCount64();
+        for (;;) {
+            if (WaitForSingleObject(pi.hProcess, 5) != WAIT_TIMEOUT)
+                break;
+            if (GetTickCount64() - start > bound) {
+                ADD_FAILURE() << "the run took more than " << how.time_limit << " s and was killed";
+                TerminateJobObject(job, 124);
+                TerminateProcess(pi.hProcess, 124);
+                break;
+            }
+            if (past_limit(out_h, err_h, dir, before, how.file_size_limit)) {
+                TerminateJobObject(job, 125);
+                TerminateProcess(pi.hProcess, 125);
+                break;
+            }
         }
+        WaitForSingleObject(pi.hProcess, INFINITE);
         DWORD code = 0;
         GetExitCodeProcess(pi.hProcess, &code);
         result.status = static_cast<int>(code);
@@ -91,9 +137,13 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     } else {
         ADD_FAILURE() << "CreateProcessW failed: " << GetLastError();
     }
+    if (job)
+        CloseHandle(job);
     CloseHandle(out_h);
     CloseHandle(err_h);
     CloseHandle(in_h);
+    report_files_at_limit(
+        {{"standard output", out_path}, {"standard error", err_path}}, dir, before, how.file_size_limit);
     result.out = read_file(out_path);
     result.err = read_file(err_path);
     remove_tree(capture_dir);

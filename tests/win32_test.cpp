@@ -128,7 +128,8 @@ TEST_F(win32_test, list_path_past_260_characters)
 TEST_F(win32_test, names_of_devices_are_files)
 {
     // Made on NTFS by a Linux tool, say; by their bare names Win32 opens the
-    // devices, and AUX or COM1 would wait for ever. Every run is bounded.
+    // devices, and AUX or COM1 would wait for ever; the runner's time bound
+    // tells.
     const std::vector<std::string> sources = {"nul.c", "aux.c", "con.c", "com1.c", "prn.c", "lpt1.cpp"};
     e2e_case c = {};
     for (const std::string& name : sources) {
@@ -136,19 +137,17 @@ TEST_F(win32_test, names_of_devices_are_files)
         write_itself(dir, name, "#include \"" + base + ".h\"\r\n#include \"" + name + "\"\r\n");
         c.entries.push_back({name, base + ".OBJ:\t" + base + ".h " + name + " "});
     }
-    run_options bounded;
-    bounded.time_limit = 60;
     std::string console;
     std::string list;
     expected_output(c, directory_order(dir), &console, &list);
-    run_result r = run_tool(dir, {}, bounded);
+    run_result r = run_tool(dir, {});
     EXPECT_EQ(r.out, console);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(dir + "/DEPENDS.LST"), list);
     // A device the user names is the device: -o NUL sends the list nowhere.
     remove_tree(dir + "/DEPENDS.LST");
-    r = run_tool(dir, {"-o", "NUL"}, bounded);
+    r = run_tool(dir, {"-o", "NUL"});
     EXPECT_EQ(r.out, console);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -163,9 +162,7 @@ TEST_F(win32_test, list_names_the_file_itself)
     for (const std::string name : {"aux.lst", "nul.d", "DEPS.", "DEPS "}) {
         SCOPED_TRACE(name);
         write_file(dir + "/A.C", "#include \"a.h\"\n");
-        run_options bounded;
-        bounded.time_limit = 60;
-        run_result r = run_tool(dir, {"-o", name}, bounded);
+        run_result r = run_tool(dir, {"-o", name});
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_itself(dir, name), "A.OBJ:\ta.h \r\n\r\n");
@@ -344,12 +341,11 @@ protected:
     }
 
     // Runs the tool in dir with both its output streams on the console, as
-    // from a prompt, and waits a bounded time. Returns the exit status.
+    // from a prompt, and waits for it. Returns the exit status.
     int run_on_console(const std::vector<std::string>& args)
     {
         run_options how;
         how.console = reinterpret_cast<intptr_t>(screen);
-        how.time_limit = 60;
         return run_tool(dir, args, how).status;
     }
 
