@@ -7,14 +7,14 @@
 namespace {
 
 // What a byte means inside a name: a refusal (list_fits for a byte that
-// stands as it is), or one of the marks below for a byte whose meaning
+// stands as it is), or one of the kinds below for a byte whose meaning
 // depends on where it stands or on the kind of name.
 enum : unsigned char {
-    mark_escaped = 0x80,  // '#': written "\#"
-    mark_tilde,           // '~': refused first, plain elsewhere
-    mark_backslash,       // '\': refused last or before '#'
-    mark_percent,         // '%': refused in an object name
-    mark_bang,            // '!': refused in an object name
+    byte_escaped = 0x80,  // '#': written "\#"
+    byte_tilde,           // '~': refused first, plain elsewhere
+    byte_backslash,       // '\': refused last or before '#'
+    byte_percent,         // '%': refused in an object name
+    byte_bang,            // '!': refused in an object name
 };
 
 struct byte_table {
@@ -34,11 +34,11 @@ constexpr byte_table make_kinds()
     for (const char* c = "*?[{"; *c; ++c)
         t.of[static_cast<unsigned char>(*c)] = list_wildcard;
     t.of[static_cast<unsigned char>('(')] = list_archive;
-    t.of[static_cast<unsigned char>('#')] = mark_escaped;
-    t.of[static_cast<unsigned char>('~')] = mark_tilde;
-    t.of[static_cast<unsigned char>('\\')] = mark_backslash;
-    t.of[static_cast<unsigned char>('%')] = mark_percent;
-    t.of[static_cast<unsigned char>('!')] = mark_bang;
+    t.of[static_cast<unsigned char>('#')] = byte_escaped;
+    t.of[static_cast<unsigned char>('~')] = byte_tilde;
+    t.of[static_cast<unsigned char>('\\')] = byte_backslash;
+    t.of[static_cast<unsigned char>('%')] = byte_percent;
+    t.of[static_cast<unsigned char>('!')] = byte_bang;
     return t;
 }
 
@@ -230,15 +230,15 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind)
         unsigned char k = kinds.of[static_cast<unsigned char>(name[i])];
         if (k == list_fits)
             continue;
-        if (k < mark_escaped)
+        if (k < byte_escaped)
             return static_cast<list_refusal>(k);
-        if (k == mark_tilde && i == 0)
+        if (k == byte_tilde && i == 0)
             return list_home;
-        if (k == mark_backslash && (i + 1 == length || name[i + 1] == '#'))
+        if (k == byte_backslash && (i + 1 == length || name[i + 1] == '#'))
             return list_backslash;
-        if (k == mark_percent && object)
+        if (k == byte_percent && object)
             return list_pattern;
-        if (k == mark_bang && object)
+        if (k == byte_bang && object)
             return list_rule;
     }
     if (is_special_source(name, length))

@@ -369,7 +369,7 @@ int plat_close(plat_handle handle)
 
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    plat_discard_result fate = plat_kept;
+    plat_discard_result outcome = plat_kept;
     u16 result;
     if (handle != plat_no_handle) {
         // Back to the start, then a write of no bytes, which DOS takes as
@@ -377,7 +377,7 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
         u16 h = static_cast<u16>(handle);
         if (info->is_regular && !int21(0x4200, h, 0, nullptr, &result, nullptr) &&
             !int21(0x4000, h, 0, nullptr, &result, nullptr))
-            fate = plat_emptied;
+            outcome = plat_emptied;
         int21(0x3e00, h, 0, nullptr, &result, nullptr);
     }
     // DOS has no links: the name is the file, as long as TRUENAME still
@@ -386,8 +386,8 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
     true_name(name, full);
     if (info->is_regular && info->full_name[0] && strcmp(full, info->full_name) == 0 &&
         !int21(0x4100, 0, 0, name, &result, nullptr))
-        fate = plat_removed;
-    return fate;
+        outcome = plat_removed;
+    return outcome;
 }
 
 bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)

@@ -137,12 +137,12 @@ int plat_close(plat_handle handle)
 
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    plat_discard_result fate = plat_kept;
+    plat_discard_result outcome = plat_kept;
     if (handle != plat_no_handle) {
         // Emptied through the descriptor first: where the name is a link,
         // the file it leads to is all there is to take away.
         if (info->is_regular && ftruncate(fd_of(handle), 0) == 0)
-            fate = plat_emptied;
+            outcome = plat_emptied;
         close(fd_of(handle));
     }
     // lstat, so a link is never followed to a file of another name, and
@@ -151,8 +151,8 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
     if (info->is_regular && lstat(name, &st) == 0 && S_ISREG(st.st_mode) &&
         static_cast<uint64_t>(st.st_dev) == info->volume && static_cast<uint64_t>(st.st_ino) == info->file &&
         unlink(name) == 0)
-        fate = plat_removed;
-    return fate;
+        outcome = plat_removed;
+    return outcome;
 }
 
 bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)

@@ -586,30 +586,30 @@ int plat_close(plat_handle handle)
 
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    plat_discard_result fate = plat_kept;
+    plat_discard_result outcome = plat_kept;
     if (handle != plat_no_handle) {
         // Emptied through the handle first: where the name is a link, the
         // file it leads to is all there is to take away.
         LARGE_INTEGER start = {};
         if (info->is_regular && SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN) &&
             SetEndOfFile(handle_of(handle)))
-            fate = plat_emptied;
+            outcome = plat_emptied;
         plat_close(handle);
     }
     if (!info->is_regular)
-        return fate;
+        return outcome;
     int error = 0;
     int kind = names_file;
     const wchar_t* path = list_path(name, &kind, &error);
     if (!path || kind != names_file)
-        return fate;
+        return outcome;
     // The name itself, never what a link leads to, and only while it still
     // names the file that was written.
     HANDLE h = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return fate;
+        return outcome;
     BY_HANDLE_FILE_INFORMATION bhfi;
     FILE_DISPOSITION_INFO disposition = {TRUE};
     if (GetFileInformationByHandle(h, &bhfi) &&
@@ -617,9 +617,9 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
         bhfi.dwVolumeSerialNumber == info->volume &&
         ((static_cast<uint64_t>(bhfi.nFileIndexHigh) << 32) | bhfi.nFileIndexLow) == info->file &&
         SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition))
-        fate = plat_removed;
+        outcome = plat_removed;
     CloseHandle(h);
-    return fate;
+    return outcome;
 }
 
 bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, const plat_file_info* b_info)
