@@ -17,6 +17,7 @@
 
 #include "e2e_cases.h"
 #include "files.h"
+#include "fixture.h"
 
 namespace {
 
@@ -152,11 +153,10 @@ e2e_case as_on_dos(e2e_case c)
     return c;
 }
 
-class dos_test : public ::testing::Test {
+// The DOS runs' folder is the root of drive C.
+class dos_test : public folder_test {
 protected:
-    void SetUp() override { root = make_temp_dir(); }
-    void TearDown() override { remove_tree(root); }
-    std::string root;
+    const std::string& root = dir;
 };
 
 // The table's cases as runs on drive, each in a folder of its own made

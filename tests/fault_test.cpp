@@ -16,17 +16,13 @@
 
 #include "e2e_cases.h"
 #include "files.h"
+#include "fixture.h"
 #include "run.h"
 
 namespace {
 
-class fault_test : public ::testing::Test {
+class fault_test : public folder_test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { remove_tree(dir); }
-
-    std::string at(const std::string& name) const { return dir + "/" + name; }
-
     // Holds the run's console and list file to the given entries (source
     // name, entry line), the CPP sources' first, each group in directory
     // order, as the end-to-end table's runs are held.
@@ -40,8 +36,6 @@ protected:
         EXPECT_EQ(r.out, console);
         EXPECT_EQ(read_file(at(list_name)), listed);
     }
-
-    std::string dir;
 };
 
 TEST_F(fault_test, entries_that_are_not_plain_files)

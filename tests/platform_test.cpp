@@ -11,17 +11,13 @@
 #endif
 
 #include "files.h"
+#include "fixture.h"
 #include "platform/platform.h"
 #include "text/text.h"
 
 namespace {
 
-class platform_test : public ::testing::Test {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { remove_tree(dir); }
-    std::string dir;
-};
+class platform_test : public folder_test { };
 
 TEST_F(platform_test, identity_needs_the_volume_and_the_file)
 {

@@ -11,21 +11,17 @@
 
 #include "e2e_cases.h"
 #include "files.h"
+#include "fixture.h"
 #include "run.h"
 
 namespace {
 
 const std::string usage = console_usage();
 
-class run_test : public ::testing::Test {
+class run_test : public folder_test {
 protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { remove_tree(dir); }
-
     void put(const std::string& name, const std::string& bytes) { write_file(dir + "/" + name, bytes); }
     std::string list(const std::string& name = "DEPENDS.LST") { return read_file(dir + "/" + name); }
-
-    std::string dir;
 };
 
 TEST_F(run_test, list_name_of_the_longest_path_is_used_one_past_gets_the_usage_text)

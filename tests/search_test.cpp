@@ -17,6 +17,7 @@
 #endif
 
 #include "files.h"
+#include "fixture.h"
 #include "search/search.h"
 
 namespace {
@@ -60,22 +61,19 @@ TEST(wildcard_match, dos_rules_on_any_length)
 // The search state is large, and one serves every test.
 search_state state;
 
-class search_test : public ::testing::Test {
+class search_test : public inside_folder_test {
 protected:
     void SetUp() override
     {
         search_init(&state);
-        dir = make_temp_dir();
-        saved = current_dir();
-        change_dir(dir);
+        inside_folder_test::SetUp();
     }
     void TearDown() override
     {
         // Leave no search open on the directory about to go.
         int error = 0;
         search_first(&state, "*.NONE", nullptr, &error);
-        change_dir(saved);
-        remove_tree(dir);
+        inside_folder_test::TearDown();
     }
 
     // Every name the search for spec yields, in its order, keeping the
@@ -101,9 +99,6 @@ protected:
         }
         return ordered;
     }
-
-    std::string dir;
-    std::string saved;
 };
 
 TEST_F(search_test, yields_matching_files_and_directories_in_directory_order)

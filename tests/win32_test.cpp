@@ -16,6 +16,7 @@
 
 #include "e2e_cases.h"
 #include "files.h"
+#include "fixture.h"
 #include "harness.h"
 #include "platform/platform.h"
 #include "run.h"
@@ -72,12 +73,7 @@ void remove_itself(const std::string& dir, const std::vector<std::string>& names
         DeleteFileW(itself(dir, name).c_str());
 }
 
-class win32_test : public ::testing::Test {
-protected:
-    void SetUp() override { dir = make_temp_dir(); }
-    void TearDown() override { remove_tree(dir); }
-    std::string dir;
-};
+class win32_test : public folder_test { };
 
 TEST_F(win32_test, wide_names_come_out_as_utf8)
 {
