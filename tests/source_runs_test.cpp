@@ -1,5 +1,6 @@
-// Fault runs of the real binary: entries that are not plain files, names that
-// are hard for C strings and formats, and sizes far past the buffers.
+// Runs of the real binary on POSIX systems about what the directory holds:
+// entries that are not plain files, sources that cannot be read, names hard
+// for C strings, formats and make, and sizes far past the buffers.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,31 +15,64 @@
 #include <string>
 #include <vector>
 
-#include "e2e_cases.h"
-#include "files.h"
-#include "fixture.h"
-#include "run.h"
+#include "posix_runs.h"
 
 namespace {
 
-class fault_test : public folder_test {
-protected:
-    // Holds the run's console and list file to the given entries (source
-    // name, entry line), the CPP sources' first, each group in directory
-    // order, as the end-to-end table's runs are held.
-    void expect_entries(const run_result& r, const files& lines, const std::string& list_name = "DEPENDS.LST")
-    {
-        e2e_case c {};
-        c.entries = lines;
-        std::string console;
-        std::string listed;
-        expected_output(c, directory_order(dir), &console, &listed);
-        EXPECT_EQ(r.out, console);
-        EXPECT_EQ(read_file(at(list_name)), listed);
-    }
-};
+class source_run : public posix_run { };
 
-TEST_F(fault_test, entries_that_are_not_plain_files)
+TEST_F(source_run, source_that_opens_but_cannot_be_read)
+{
+    // Reading a process's memory at offset 0 opens fine and fails with EIO.
+    put("A.C", "#include \"a.h\"\n");
+    ASSERT_EQ(symlink("/proc/self/mem", (dir + "/BAD.C").c_str()), 0);
+    put("Z.C", "#include \"z.h\"\n");
+    const std::string message = "hdrscan: BAD.C: Input/output error\n";
+    std::string console = "*.CPP\r\n*.C\r\n";
+    std::string merged = console;
+    std::string listed;
+    for (const std::string& n : directory_order(dir)) {
+        std::string entry = n == "A.C" ? "A.OBJ:\ta.h " : n == "Z.C" ? "Z.OBJ:\tz.h " : "BAD.OBJ:\t";
+        console += entry + "\r\n";
+        listed += entry + "\r\n\r\n";
+        // The message comes after the source's entry is complete.
+        merged += entry + "\r\n" + (n == "BAD.C" ? message : "");
+    }
+    run_result r = run_tool(dir, {});
+    EXPECT_EQ(r.out, console);
+    EXPECT_EQ(r.err, message);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(list(), listed);
+    // Both streams into one file, as "hdrscan > log 2>&1" gives them.
+    run_result m = run_tool(dir, {}, {stdout_to::stderr_file});
+    EXPECT_EQ(m.err, merged);
+    EXPECT_EQ(m.status, 1);
+    EXPECT_EQ(list(), listed);
+    // With standard error closed the message goes nowhere: the list file,
+    // opened first, must not take the free descriptor 2.
+    run_options closed;
+    closed.stderr_closed = true;
+    run_result c = run_tool(dir, {}, closed);
+    EXPECT_EQ(c.out, console);
+    EXPECT_EQ(c.status, 1);
+    EXPECT_EQ(list(), listed);
+}
+
+TEST_F(source_run, unreadable_directory_is_reported)
+{
+    // Writable and searchable, so the list can be made, but not readable.
+    ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
+    run_result r = run_tool(dir, {}, {stdout_to::file, true});
+    chmod(dir.c_str(), 0755);
+    if (r.status == 126)
+        GTEST_SKIP() << "user 65534 cannot enter " << dir;
+    EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n");
+    EXPECT_EQ(r.err, "hdrscan: .: Permission denied\nhdrscan: .: Permission denied\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(list(), "");
+}
+
+TEST_F(source_run, entries_that_are_not_plain_files)
 {
     write_file(at("A.C"), "#include \"a.h\"\n");
     write_file(at("real.txt"), "#include \"linked.h\"\n");
@@ -62,7 +96,7 @@ TEST_F(fault_test, entries_that_are_not_plain_files)
     EXPECT_EQ(r.status, 0);
 }
 
-TEST_F(fault_test, names_hard_for_strings_and_formats)
+TEST_F(source_run, names_hard_for_strings_and_formats)
 {
     // With ".C" the longest name the file system allows: 255 bytes.
     std::string long_base(253, 'L');
@@ -98,53 +132,6 @@ TEST_F(fault_test, names_hard_for_strings_and_formats)
         }));
     EXPECT_EQ(r.status, 0);
 }
-
-TEST_F(fault_test, list_among_the_sources_is_not_read_back_once_written_out)
-{
-    // Source names that hold an include line put one in every line of the
-    // list; 40 KiB of them are written out to the file before the search
-    // for "*.C" finds the list. Read back, it would give their names.
-    files lines;
-    for (int i = 0; i < 200; ++i) {
-        // No blank: a name that holds one would have no entry at all.
-        std::string base = "#include\"seen" + std::to_string(i) + "\"" + std::string(180, 'p');
-        write_file(at(base + ".CPP"), "#include \"a.h\"\n");
-        lines.push_back({base + ".CPP", "\\" + base + ".OBJ:\ta.h "});
-    }
-    write_file(at("DEPS.C"), "#include \"old.h\"\n");
-    lines.push_back({"DEPS.C", "DEPS.OBJ:\t"});
-    run_result r = run_tool(dir, {"-o", "DEPS.C"});
-    EXPECT_GT(read_file(at("DEPS.C")).size(), 40000u);
-    expect_entries(r, lines, "DEPS.C");
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(fault_test, shorter_list_leaves_no_old_bytes)
-{
-    write_file(at("DEPENDS.LST"), std::string(5000, 'o'));
-    write_file(at("A.C"), "#include \"a.h\"\n");
-    run_result r = run_tool(dir, {});
-    EXPECT_EQ(read_file(at("DEPENDS.LST")), "A.OBJ:\ta.h \r\n\r\n");
-    EXPECT_EQ(r.status, 0);
-}
-
-TEST_F(fault_test, list_file_and_console_both_failing)
-{
-    write_file(at("A.C"), "#include \"a.h\"\n");
-    run_result r = run_tool(dir, {"-o", "/dev/full"}, {stdout_to::dev_full});
-    EXPECT_EQ(r.err,
-        "hdrscan: /dev/full: No space left on device\n"
-        "hdrscan: stdout: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
-}
-
-// Runs that take seconds: ctest labels every test of this fixture "long",
-// so a quick round can leave them out with -LE long.
-class long_run : public fault_test { };
-
-// The time bound of this fixture's runs, which read gigabytes or write
-// them, on a 32-bit machine and under the sanitizers too.
-const unsigned long_time_limit = 600;
 
 TEST_F(long_run, large_directory_with_few_sources)
 {
@@ -213,54 +200,6 @@ TEST_F(long_run, sources_past_two_and_four_gigabytes)
         EXPECT_EQ(r.status, 0);
         remove_tree(path);
     }
-}
-
-TEST_F(long_run, list_past_two_gigabytes)
-{
-    // 150 names for one source of 16 MiB of include lines: a list of about
-    // 2.3 GiB from little disk. The console goes to /dev/null; the list is
-    // checked by its size and its last bytes, as a 32-bit test cannot hold it.
-    std::string text;
-    std::string names;
-    for (int i = 0; text.size() < (size_t {16} << 20); ++i) {
-        std::string name = "h" + std::to_string(1000000 + i) + std::string(190, 'n') + ".h";
-        text += "#include \"" + name + "\"\n";
-        names += name + " ";
-    }
-    write_file(at("S000.C"), text);
-    const int sources = 150;
-    for (int i = 1; i < sources; ++i) {
-        std::string name = std::to_string(1000 + i).substr(1);
-        ASSERT_EQ(link(at("S000.C").c_str(), at("S" + name + ".C").c_str()), 0);
-    }
-    // The list is larger than any other run may write, and takes longer.
-    run_options how;
-    how.out = stdout_to::dev_null;
-    how.file_size_limit = uint64_t {3} << 30;
-    how.time_limit = long_time_limit;
-    run_result r = run_tool(dir, {}, how);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
-    // The last source in the directory's order, which the list itself may
-    // follow there.
-    std::string last;
-    for (const std::string& n : directory_order(dir)) {
-        if (n.size() > 2 && n.compare(n.size() - 2, 2, ".C") == 0)
-            last = n;
-    }
-    std::string entry = last.substr(0, last.size() - 1) + "OBJ:\t" + names + "\r\n\r\n";
-    uint64_t wanted = static_cast<uint64_t>(entry.size()) * sources;
-    ASSERT_GT(wanted, uint64_t {1} << 31);
-    struct stat st;
-    ASSERT_EQ(stat(at("DEPENDS.LST").c_str(), &st), 0);
-    EXPECT_EQ(static_cast<uint64_t>(st.st_size), wanted);
-    int fd = open(at("DEPENDS.LST").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    std::string end(entry.size(), 0);
-    EXPECT_EQ(pread(fd, &end[0], end.size(), static_cast<off_t>(wanted - entry.size())),
-        static_cast<ssize_t>(end.size()));
-    close(fd);
-    EXPECT_TRUE(end == entry) << "the last entry differs";
 }
 
 }  // namespace

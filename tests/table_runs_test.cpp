@@ -56,7 +56,7 @@ TEST(e2e, usage_text_names_this_version)
 
 // Messages end as this system's lines do: CR LF on Windows and DOS, as the
 // entries do there, LF on POSIX systems.
-TEST(e2e, list_file_that_cannot_be_created)
+TEST(e2e, list_file_in_a_folder_that_does_not_exist)
 {
     std::string dir = make_temp_dir();
     write_file(dir + "/A.C", "#include \"a.h\"\n");

@@ -1,0 +1,86 @@
+// Runs of the real binary on POSIX systems about standard output: one that
+// fails, and a terminal, which sees names that would control it escaped.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "posix_runs.h"
+
+namespace {
+
+const std::string usage = console_usage();
+
+class console_run : public posix_run { };
+
+TEST_F(console_run, console_that_fails_leaves_the_list_complete)
+{
+    put("A.C", "#include \"a.h\"\n");
+    struct console_case {
+        stdout_to out;
+        std::string err;
+    } cases[] = {
+        {stdout_to::dev_full, "hdrscan: stdout: No space left on device\n"},
+        {stdout_to::closed, "hdrscan: stdout: Bad file descriptor\n"},
+        {stdout_to::broken_pipe, "hdrscan: stdout: Broken pipe\n"},
+    };
+    for (const console_case& c : cases) {
+        run_result r = run_tool(dir, {}, {c.out});
+        EXPECT_EQ(list(), "A.OBJ:\ta.h \r\n\r\n") << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1) << c.err;
+    }
+    // The usage text is console output too.
+    run_result r = run_tool(dir, {"-o"}, {stdout_to::dev_full});
+    EXPECT_EQ(r.err, "hdrscan: stdout: No space left on device\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// A terminal obeys the C1 controls, which UTF-8 writes as C2 80 to C2 9F and
+// which a terminal in an 8-bit mode also takes from single bytes 80 to 9F:
+// an include line must not reach one as control. Where the console is a
+// file or a pipe, and in the list, the names keep their bytes.
+TEST_F(console_run, terminal_sees_high_bytes_escaped_a_file_sees_them_as_they_are)
+{
+    put("S.C",
+        "#include \"\xc3\xa9t\xc3\xa9.h\"\n"  // UTF-8 letters: shown as they are
+        "#include \"\xc2\x9b"
+        "31m.h\"\n"  // CSI in UTF-8
+        "#include \"\x9b"
+        "2J.h\"\n"                    // CSI as one byte
+        "#include \"x\xe2\x82.h\"\n"  // a character broken off
+        "#include \"\xff.h\"\n");
+    put("\xc2\x9bQ.C", "#include \"q.h\"\n");
+    const std::string names = "\xc3\xa9t\xc3\xa9.h \xc2\x9b"
+                              "31m.h \x9b"
+                              "2J.h x\xe2\x82.h \xff.h ";
+    const std::string shown = "\xc3\xa9t\xc3\xa9.h \\302\\23331m.h \\2332J.h x\\342\\202.h \\377.h ";
+    for (stdout_to where : {stdout_to::terminal, stdout_to::file}) {
+        run_options how;
+        how.out = where;
+        run_result r = run_tool(dir, {}, how);
+        bool terminal = where == stdout_to::terminal;
+        std::string s_entry = "S.OBJ:\t" + (terminal ? shown : names) + "\r\n";
+        std::string q_entry = (terminal ? "\\302\\233Q" : "\xc2\x9bQ") + std::string(".OBJ:\tq.h \r\n");
+        // Directory order decides which source comes first.
+        EXPECT_TRUE(r.out == "*.CPP\r\n*.C\r\n" + s_entry + q_entry ||
+            r.out == "*.CPP\r\n*.C\r\n" + q_entry + s_entry)
+            << r.out;
+        std::string listed = list();
+        EXPECT_NE(listed.find("S.OBJ:\t" + names + "\r\n\r\n"), std::string::npos) << listed;
+        EXPECT_NE(listed.find("\xc2\x9bQ.OBJ:\tq.h \r\n\r\n"), std::string::npos) << listed;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+}  // namespace
