@@ -114,7 +114,7 @@ int generate_list(const run_state* run, int count, const char* const* extensions
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
             int failure =
-                found == search_bad_name ? search_error(search) : scan_source(search->found_path, &out);
+                found == search_bad_name ? search_error(search) : scan_source(search->found_path, &out, run->machine);
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.
@@ -149,9 +149,11 @@ int hdrscan_main(int argc, char** argv)
     // big buffers off the stack.
     static text_writer console;
     static search_state search;
+    static scan_machine machine;
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
-    run_state run = {&console, std.err, &search};
+    scan_choose_machine(&machine);
+    run_state run = {&console, std.err, &search, &machine};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

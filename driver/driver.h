@@ -3,6 +3,7 @@
 #define HDRSCAN_DRIVER_H
 
 #include "platform/platform.h"
+#include "scan/scan.h"
 #include "search/search.h"
 #include "text/text.h"
 
@@ -17,6 +18,7 @@ struct run_state {
     text_writer* console;  // standard output
     plat_handle err;       // standard error, for messages; plat_no_handle when closed
     search_state* search;  // the one search of the run
+    const scan_machine* machine;  // the scanner's forms, chosen once for the run
 };
 
 // Writes usage_text to console.

@@ -33,6 +33,13 @@ void list_write_name(list_output* out, const char* name, size_t length)
     text_write_word(out->list_file, name, length);
 }
 
+bool list_reserve(list_output* out, size_t bytes)
+{
+    // The fixed-size copies of short names write past their blanks.
+    bytes += text_read_slack;
+    return text_reserve(out->console, bytes) && text_reserve(out->list_file, bytes);
+}
+
 void list_end_entry(list_output* out)
 {
     text_write(out->console, "\n");

@@ -26,6 +26,24 @@ void list_begin_entry(list_output* out, const char* object_name, size_t length);
 // past it may be read) and its blank to both outputs.
 void list_write_name(list_output* out, const char* name, size_t length);
 
+// Makes room in both outputs for names and their blanks of up to bytes
+// bytes in all, written by list_put_plain_name, writing out what they
+// gathered where needed. Returns true when both take them; false when
+// either drops its writes or the room is more than it holds, and then
+// every name goes through list_write_name.
+bool list_reserve(list_output* out, size_t bytes);
+
+// Writes one include name (length bytes, each of them plain by
+// list_plain_byte) and its blank to both outputs, within the room of the
+// last list_reserve, less what was written since; the same bytes as
+// list_write_name. Up to text_read_slack bytes past the name may be read,
+// and as many past its blank written over.
+inline void list_put_plain_name(list_output* out, const char* name, size_t length)
+{
+    text_put_word(out->console, name, length);
+    text_put_word(out->list_file, name, length);
+}
+
 // Ends the entry: one line end on the console, two in the list file.
 void list_end_entry(list_output* out);
 

@@ -3,8 +3,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "text/directive.h"
-#include "text/kernels.h"
+#include "scan/directive.h"
+#include "scan/machine.h"
+#include "scan/reader.h"
+#include "scan/scan_parts.h"
 
 void make_object_name(const char* path, char* object_name, size_t size)
 {
@@ -33,122 +35,186 @@ int give_name(const char* from, size_t n, int fold_case, char* lowered, const ch
     return static_cast<int>(n) + 1;
 }
 
-// scan_piece for any piece: the search for the directive, quotes anywhere.
-// Kept apart from the common include line, so that line's path stays short.
-HDRSCAN_NOINLINE int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+// The exact path's decision of a piece: the search for the directive,
+// quotes anywhere.
+int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
     const char* piece = in->bytes;
     size_t length = in->length;
-    const char* first;
-    const char* second;
-    int holds = 0;
-#if defined(HDRSCAN_BLOCKS)
-    // One pass over the piece, 32 bytes at a time (most pieces in one step),
-    // finds the first zero byte (nothing after it is seen), every '#', and
-    // the first two quotes. Where the reader saw the directive, only a zero
-    // byte before it can hide it, and the pass ends once the quotes and
-    // that place are behind.
-    const size_t none = static_cast<size_t>(-1);
-    const size_t known = in->directive_at;
-    size_t first_at = none;
-    size_t second_at = none;
-    size_t seen = length;
-    for (size_t i = 0; i < seen; i += 32) {
-        kernel_block block = kernel_load_block(piece + i);
-        uint32_t valid = seen - i >= 32 ? 0xffffffffu : (uint32_t {1} << (seen - i)) - 1;
-        uint32_t zero = kernel_bytes_equal(block, 0) & valid;
-        if (zero) {
-            seen = i + static_cast<size_t>(__builtin_ctz(zero));
-            valid = (uint32_t {1} << __builtin_ctz(zero)) - 1;
-        }
-        uint32_t quote = kernel_bytes_equal(block, '"') & valid;
-        if (quote && second_at == none) {
-            if (first_at == none) {
-                first_at = i + static_cast<size_t>(__builtin_ctz(quote));
-                quote &= quote - 1;
-            }
-            if (quote)
-                second_at = i + static_cast<size_t>(__builtin_ctz(quote));
-        }
-        if (known != none) {
-            holds = seen > known;
-            if (second_at != none && (!holds || i + 32 > known))
-                break;
-            continue;
-        }
-        uint32_t hash = kernel_bytes_equal(block, '#') & valid;
-        for (; hash && !holds; hash &= hash - 1)
-            holds = directive_length(piece + i + static_cast<size_t>(__builtin_ctz(hash)), piece + seen) > 0;
-        if (holds && second_at != none)
-            break;
-    }
-    // A zero byte in the block after a '#' is neither a blank nor a letter,
-    // so the directive test never reads through it.
-    if (!holds || second_at == none)
-        return 0;
-    first = piece + first_at;
-    second = piece + second_at;
-#else
     // Nothing after a zero byte is seen.
     const char* zero = static_cast<const char*>(memchr(piece, 0, length));
     if (zero)
         length = static_cast<size_t>(zero - piece);
     const char* end = piece + length;
-    for (const char* p = piece; !holds; ++p) {
-        p = static_cast<const char*>(memchr(p, '#', static_cast<size_t>(end - p)));
-        if (!p)
-            return 0;
-        holds = directive_length(p, end) > 0;
-    }
-    first = static_cast<const char*>(memchr(piece, '"', length));
+    if (!holds_directive(piece, length))
+        return 0;
+    const char* first = static_cast<const char*>(memchr(piece, '"', length));
     if (!first)
         return 0;
     // A lone quote encloses nothing; such a piece adds no name.
-    second = static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
+    const char* second = static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
     if (!second)
         return 0;
-#endif
     return give_name(first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name);
 }
 
-// scan_piece, made part of its caller: the common include line is decided
-// without a call.
-HDRSCAN_ALWAYS_INLINE int scan_piece_inline(
-    const text_piece* in, int fold_case, char* lowered, const char** name)
+const unsigned char lf = 10;
+const unsigned char cr = 13;
+const unsigned char ctrl_z = 26;
+const size_t none = static_cast<size_t>(-1);
+// The longest piece, and so the longest line the line test decides: one
+// byte less than the exact path's buffer, its LF counted.
+const size_t piece_limit = scan_piece_request - 1;
+// How far before its '#' the line test looks for the line's start.
+const size_t lead_limit = 32;
+
+// Writes name (length bytes, from a line of the buffered text) to both
+// outputs: straight into the room made for it when every byte is plain,
+// else through list_write_name. Returns whether that room is still made.
+HDRSCAN_ALWAYS_INLINE bool put_name(
+    list_output* out, const char* name, size_t length, bool plain, bool room, size_t left)
 {
-#if defined(HDRSCAN_BLOCKS)
-    // The common include line: "#include" opens the piece, and its quotes,
-    // or a zero byte that hides them, stand in the 32 bytes after it. One
-    // step decides, unless the line goes on past them.
-    const char* piece = in->bytes;
-    size_t length = in->length;
-    if (in->directive_at == 0 && length >= 8) {
-        size_t rest = length - 8;
-        kernel_block block = kernel_load_block(piece + 8);
-        uint32_t valid = rest >= 32 ? 0xffffffffu : (uint32_t {1} << rest) - 1;
-        uint32_t zero = kernel_bytes_equal(block, 0) & valid;
-        uint32_t quote = kernel_bytes_equal(block, '"') & (zero ? (zero & (0u - zero)) - 1 : valid);
-        if (quote & (quote - 1)) {
-            size_t first_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
-            quote &= quote - 1;
-            size_t second_at = 8 + static_cast<size_t>(__builtin_ctz(quote));
-            return give_name(piece + first_at + 1, second_at - first_at - 1, fold_case, lowered, name);
-        }
-        if (zero || rest <= 32)
-            return 0;
+    if (plain && room && !plat_names_ignore_case) {
+        list_put_plain_name(out, name, length);
+        return true;
     }
-#endif
-    return scan_any_piece(in, fold_case, lowered, name);
+    if (plat_names_ignore_case) {
+        char lowered[scan_piece_buffer];
+        kernel_copy_lowered(name, length, lowered);
+        list_write_name(out, lowered, length);
+    } else {
+        list_write_name(out, name, length);
+    }
+    // list_write_name writes as much as it must, past the room counted.
+    return list_reserve(out, left);
+}
+
+// The include line test over the text in s's buffer from s->pos on, which
+// must be where a piece starts. It decides each include line it can from
+// the bytes in front of it, writing its name to out: a line that the
+// directive opens, or that only blanks, tabs and plain bytes lead to within
+// lead_limit bytes, whose line end comes within piece_limit bytes, and that
+// holds no CR but one right before its LF, no zero byte and no Ctrl-Z. It
+// stops at the first '#' of a directive it cannot decide so, at a Ctrl-Z
+// or at the end of the buffered text, and returns that index; s->pos is
+// then the start of the piece it stands in or an earlier piece start, and
+// no byte before it holds Ctrl-Z or begins a directive the exact path has
+// not decided.
+size_t decide_lines(text_reader* s, list_output* out, const scan_machine* machine)
+{
+    unsigned char* b = s->buffer;
+    const char* text = reinterpret_cast<const char*>(b);
+    const size_t len = s->len;
+    const scan_byte_classes* classes = &machine->classes;
+    // The stop that ends the search at the end of the buffered text.
+    b[len] = '#';
+    // A name and its blank are never longer than the line they come from,
+    // and the two outputs grow by the same bytes: one test of room for the
+    // whole buffer spares a test for each name.
+    size_t start = s->pos;  // a piece start; every line before it is decided
+    size_t scan = start;    // where the search for '#' goes on
+    bool room = list_reserve(out, len - start);
+    size_t at;
+    for (;;) {
+        // Where includes come thick, the next line starts with one: that is
+        // tried before the search.
+        at = b[scan] == '#' ? scan : machine->next_mark(b, scan);
+        if (at >= len || b[at] == ctrl_z)
+            break;
+        ptrdiff_t directive = directive_length(text + at, text + len);
+        if (directive == 0) {
+            scan = at + 1;
+            continue;
+        }
+        if (directive < 0)
+            break;
+        // The line's start: where a piece starts, or after an LF close by,
+        // with no quote, CR or zero byte between it and the '#'.
+        size_t line = at;
+        if (at != start && b[at - 1] != lf) {
+            size_t from = at - start < lead_limit ? start : at - lead_limit;
+            while (line > from && b[line - 1] != lf &&
+                !(classes->of[b[line - 1]] & (kernel_class_quote | kernel_class_stop)))
+                --line;
+            if (line != start && b[line - 1] != lf)
+                break;
+        }
+        // The bytes from the '#' on, 32 at a time up to the LF: no stop byte
+        // but a CR right before the LF, and the first two quotes.
+        size_t first = none;
+        size_t second = none;
+        bool plain = false;
+        bool cr_before = false;  // the window before ended in a CR
+        bool decided = false;
+        size_t end = 0;
+        for (size_t i = at;; i += 32) {
+            kernel_window w = kernel_window_at(b + i, classes);
+            uint32_t before = w.line_end ? (w.line_end & (0u - w.line_end)) - 1 : ~uint32_t {0};
+            uint32_t stop = w.stop & before;
+            if (cr_before && !(w.line_end & 1))
+                break;
+            if (w.line_end) {
+                unsigned k = static_cast<unsigned>(__builtin_ctz(w.line_end));
+                end = i + k;
+                if (stop) {
+                    if (stop != (uint32_t {1} << (k - 1)) || b[end - 1] != cr)
+                        break;
+                    cr_before = true;
+                }
+            } else if (stop) {
+                if (stop != uint32_t {1} << 31 || b[i + 31] != cr)
+                    break;
+                cr_before = true;
+            }
+            uint32_t quote = w.quote & before;
+            if (quote && second == none) {
+                if (first == none) {
+                    first = i + static_cast<size_t>(__builtin_ctz(quote));
+                    quote &= quote - 1;
+                }
+                if (quote) {
+                    second = i + static_cast<size_t>(__builtin_ctz(quote));
+                    // Only a name within one window is tested for odd bytes.
+                    if (first >= i) {
+                        uint32_t inside = ((uint32_t {1} << (second - i)) - 1) & ~((uint32_t {2} << (first - i)) - 1);
+                        plain = !(w.odd & inside);
+                    }
+                }
+            }
+            if (w.line_end) {
+                decided = true;
+                break;
+            }
+            if (i + 32 - line > piece_limit)
+                break;
+        }
+        // A CR right before the LF is dropped, so it does not count.
+        if (!decided || end >= len || end - line - cr_before >= piece_limit)
+            break;
+        if (second != none)
+            room = put_name(out, text + first + 1, second - first - 1, plain, room, len - end);
+        start = end + 1;
+        scan = start;
+    }
+    s->pos = start;
+    if (s->clean < at)
+        s->clean = at;
+    return at;
 }
 
 }  // namespace
 
 int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
 {
-    return scan_piece_inline(in, fold_case, lowered, name);
+    return scan_any_piece(in, fold_case, lowered, name);
 }
 
-int scan_source(const char* path, list_output* out)
+int scan_source(const char* path, list_output* out, const scan_machine* machine)
+{
+    return scan_source_by(path, out, machine, scan_path::line_test_first);
+}
+
+int scan_source_by(const char* path, list_output* out, const scan_machine* machine, scan_path path_taken)
 {
     // Zeroed once, so the whole-block reads of scan_piece never meet
     // bytes that were not written.
@@ -172,9 +238,14 @@ int scan_source(const char* path, list_output* out)
             // Only a piece that holds the directive can name a header; the
             // reader passes over the others without copying them.
             text_piece piece;
-            while (text_read_include_piece(&source, line_buffer, scan_piece_request, &piece)) {
+            for (;;) {
+                size_t from = source.pos;
+                if (path_taken == scan_path::line_test_first && !source.ended)
+                    from = decide_lines(&source, out, machine);
+                if (!text_read_include_piece(&source, machine, from, line_buffer, scan_piece_request, &piece))
+                    break;
                 const char* name;
-                int found = scan_piece_inline(&piece, plat_names_ignore_case, lowered, &name);
+                int found = scan_any_piece(&piece, plat_names_ignore_case, lowered, &name);
                 if (found) {
                     // The name comes from inside one line, so it holds no LF.
                     size_t n = static_cast<size_t>(found - 1);

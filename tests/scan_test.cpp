@@ -14,8 +14,9 @@
 #include "files.h"
 #include "harness.h"
 #include "reference.h"
+#include "scan/directive.h"
 #include "scan/scan.h"
-#include "text/directive.h"
+#include "scan/scan_parts.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ names piece_names(const std::string& source, int fold_case)
         char lowered[scan_piece_buffer];
         memcpy(piece, p.data(), p.size());
         const char* name = nullptr;
-        text_piece tp = {piece, p.size(), 0, text_no_directive};
+        text_piece tp = {piece, p.size(), 0};
         int n = scan_piece(&tp, fold_case, lowered, &name);
         if (n)
             found.emplace_back(name, static_cast<size_t>(n - 1));

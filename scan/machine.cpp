@@ -1,6 +1,10 @@
 // The search for the next '#' or Ctrl-Z, the one pass over every byte of a
-// source that the holding reader makes, in each machine's form.
-#include "text/kernels.h"
+// source that the scanner makes, in each machine's form, and the choice of
+// the forms for the run.
+#include "scan/machine.h"
+
+#include "list/list.h"
+#include "scan/scan.h"
 
 #include <string.h>
 
@@ -223,17 +227,55 @@ size_t next_mark_neon(const unsigned char* b, size_t from)
 
 }  // namespace
 
-size_t kernel_next_mark(const unsigned char* b, size_t from)
+void scan_choose_machine(scan_machine* machine)
 {
 #if defined(HDRSCAN_AVX2)
-    if (__builtin_cpu_supports("avx2"))
-        return next_mark_avx2(b, from);
-#endif
-#if defined(HDRSCAN_SSE2)
-    return next_mark_sse2(b, from);
+    machine->next_mark = __builtin_cpu_supports("avx2") ? next_mark_avx2 : next_mark_sse2;
+#elif defined(HDRSCAN_SSE2)
+    machine->next_mark = next_mark_sse2;
 #elif defined(HDRSCAN_NEON)
-    return next_mark_neon(b, from);
+    machine->next_mark = next_mark_neon;
 #else
-    return next_mark_words(b, from);
+    machine->next_mark = next_mark_words;
 #endif
+    scan_byte_classes* c = &machine->classes;
+    for (int v = 0; v < 256; ++v) {
+        unsigned bits = 0;
+        if (v == 10)
+            bits |= kernel_class_line_end;
+        if (v == '"')
+            bits |= kernel_class_quote;
+        if (v == 13 || v == 0 || v == 26)
+            bits |= kernel_class_stop;
+        if (!list_plain_byte[v])
+            bits |= kernel_class_odd;
+        c->of[v] = static_cast<unsigned char>(bits);
+    }
+    // The vector forms test a range and a few bytes inside it that are not
+    // plain. A table they cannot express so calls every byte odd, which
+    // sends every name through list_write_name: slower, never wrong.
+    int low = 0;
+    while (low < 256 && !list_plain_byte[low])
+        ++low;
+    int high = 255;
+    while (high > low && !list_plain_byte[high])
+        --high;
+    c->exception_count = 0;
+    bool expressible = low < 256;
+    for (int v = low + 1; expressible && v < high; ++v) {
+        if (list_plain_byte[v])
+            continue;
+        if (c->exception_count == sizeof c->exceptions)
+            expressible = false;
+        else
+            c->exceptions[c->exception_count++] = static_cast<unsigned char>(v);
+    }
+    if (!expressible) {
+        // An empty range: 1 to 0, which no byte minus 1 is at most.
+        low = 1;
+        high = 0;
+        c->exception_count = 0;
+    }
+    c->plain_low = static_cast<unsigned char>(low);
+    c->plain_span = static_cast<unsigned char>(high - low);
 }
