@@ -33,11 +33,21 @@ void list_write_name(list_output* out, const char* name, size_t length)
     text_write_word(out->list_file, name, length);
 }
 
-bool list_reserve(list_output* out, size_t bytes)
+bool list_reserve(list_output* out, size_t bytes, list_cursor* at)
 {
     // The fixed-size copies of short names write past their blanks.
     bytes += text_read_slack;
-    return text_reserve(out->console, bytes) && text_reserve(out->list_file, bytes);
+    if (!text_reserve(out->console, bytes) || !text_reserve(out->list_file, bytes))
+        return false;
+    at->console = out->console->buffer + out->console->len;
+    at->list_file = out->list_file->buffer + out->list_file->len;
+    return true;
+}
+
+void list_commit(list_output* out, const list_cursor* at)
+{
+    out->console->len = static_cast<size_t>(at->console - out->console->buffer);
+    out->list_file->len = static_cast<size_t>(at->list_file - out->list_file->buffer);
 }
 
 void list_end_entry(list_output* out)

@@ -236,50 +236,121 @@ struct kernel_window {
     uint32_t odd;       // bytes that are not plain in a name
 };
 
+// What the include line test's first look at a line needs of 32 bytes, bit
+// i for byte i, over the bytes up to the first LF; of the bytes after it,
+// the masks may or may not hold them.
+struct kernel_events {
+    uint32_t events;  // LF, '"', CR, zero byte, Ctrl-Z
+    uint32_t odd;     // bytes that are not plain in a name
+};
+
 #if defined(HDRSCAN_SSE2)
-// The four masks of 16 bytes, in the low 16 bits of each.
-HDRSCAN_ALWAYS_INLINE kernel_window kernel_half_window(__m128i v, const scan_byte_classes* classes)
+// What kernel_window_at compares with, made once for many lines so that
+// it stays in registers.
+struct kernel_window_setup {
+    __m128i line_end, quote, cr, ctrl_z, plain_low, plain_span;
+    __m128i exceptions[8];
+    unsigned exception_count;
+};
+
+inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
 {
-    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(13)), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-        _mm_cmpeq_epi8(v, _mm_set1_epi8(26)));
+    kernel_window_setup s;
+    s.line_end = _mm_set1_epi8(10);
+    s.quote = _mm_set1_epi8('"');
+    s.cr = _mm_set1_epi8(13);
+    s.ctrl_z = _mm_set1_epi8(26);
+    s.plain_low = _mm_set1_epi8(static_cast<char>(classes->plain_low));
+    s.plain_span = _mm_set1_epi8(static_cast<char>(classes->plain_span));
+    s.exception_count = classes->exception_count;
+    for (unsigned k = 0; k < s.exception_count; ++k)
+        s.exceptions[k] = _mm_set1_epi8(static_cast<char>(classes->exceptions[k]));
+    return s;
+}
+
+// The four masks of 16 bytes, in the low 16 bits of each.
+HDRSCAN_ALWAYS_INLINE kernel_window kernel_half_window(__m128i v, const kernel_window_setup& s)
+{
+    __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.cr), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+        _mm_cmpeq_epi8(v, s.ctrl_z));
     // A byte is in the plain range when b - low is at most span, unsigned.
-    __m128i x = _mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(classes->plain_low)));
-    __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(static_cast<char>(classes->plain_span))), x);
-    for (unsigned k = 0; k < classes->exception_count; ++k)
-        plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(classes->exceptions[k]))), plain);
-    return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(10)))),
-        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')))),
+    __m128i x = _mm_sub_epi8(v, s.plain_low);
+    __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, s.plain_span), x);
+    for (unsigned k = 0; k < s.exception_count; ++k)
+        plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
+    return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s.line_end))),
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s.quote))),
         static_cast<uint32_t>(_mm_movemask_epi8(stop)), static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
 }
 
 // The masks of the 32 bytes at p, all of which must be readable.
-HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, const scan_byte_classes* classes)
+HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, const kernel_window_setup& s)
 {
-    kernel_window low = kernel_half_window(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), classes);
-    kernel_window high = kernel_half_window(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), classes);
+    kernel_window low = kernel_half_window(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), s);
+    kernel_window high = kernel_half_window(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), s);
     return {low.line_end | high.line_end << 16, low.quote | high.quote << 16, low.stop | high.stop << 16,
         low.odd | high.odd << 16};
 }
+// The two masks of 16 bytes, in the low 16 bits of each.
+HDRSCAN_ALWAYS_INLINE kernel_events kernel_half_events(__m128i v, const kernel_window_setup& s)
+{
+    __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.line_end), _mm_cmpeq_epi8(v, s.quote)),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.cr), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
+            _mm_cmpeq_epi8(v, s.ctrl_z)));
+    __m128i x = _mm_sub_epi8(v, s.plain_low);
+    __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, s.plain_span), x);
+    for (unsigned k = 0; k < s.exception_count; ++k)
+        plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
+    return {static_cast<uint32_t>(_mm_movemask_epi8(any)), static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
+}
+
+// The events of the 32 bytes at p, all of which must be readable.
+HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, const kernel_window_setup& s)
+{
+    kernel_events low = kernel_half_events(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), s);
+    kernel_events high = kernel_half_events(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), s);
+    return {low.events | high.events << 16, low.odd | high.odd << 16};
+}
 #elif defined(HDRSCAN_NEON)
+// What kernel_window_at compares with, made once for many lines so that
+// it stays in registers.
+struct kernel_window_setup {
+    uint8x16_t bits, plain_low, plain_span;
+    uint8x16_t exceptions[8];
+    unsigned exception_count;
+};
+
+inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
+{
+    static const unsigned char bit_of_lane[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    kernel_window_setup s;
+    s.bits = vld1q_u8(bit_of_lane);
+    s.plain_low = vdupq_n_u8(classes->plain_low);
+    s.plain_span = vdupq_n_u8(classes->plain_span);
+    s.exception_count = classes->exception_count;
+    for (unsigned k = 0; k < s.exception_count; ++k)
+        s.exceptions[k] = vdupq_n_u8(classes->exceptions[k]);
+    return s;
+}
+
 // The masks of the 32 bytes at p, all of which must be readable. Each lane
 // keeps its own bit of a byte of a mask; three rounds of pairwise additions
 // gather the four masks' 32 bytes each into the four words of one vector,
 // the first byte's bit lowest.
-HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, const scan_byte_classes* classes)
+HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, const kernel_window_setup& s)
 {
-    static const unsigned char bit_of_lane[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t bits = vld1q_u8(bit_of_lane);
     uint8x16_t v[2] = {vld1q_u8(p), vld1q_u8(p + 16)};
     uint8x16_t line_end[2], quote[2], stop[2], odd[2];
     for (int h = 0; h < 2; ++h) {
-        line_end[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8(10)), bits);
-        quote[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8('"')), bits);
-        uint8x16_t s = vorrq_u8(vorrq_u8(vceqq_u8(v[h], vdupq_n_u8(13)), vceqzq_u8(v[h])), vceqq_u8(v[h], vdupq_n_u8(26)));
-        stop[h] = vandq_u8(s, bits);
-        uint8x16_t plain = vcleq_u8(vsubq_u8(v[h], vdupq_n_u8(classes->plain_low)), vdupq_n_u8(classes->plain_span));
-        for (unsigned k = 0; k < classes->exception_count; ++k)
-            plain = vbicq_u8(plain, vceqq_u8(v[h], vdupq_n_u8(classes->exceptions[k])));
-        odd[h] = vbicq_u8(bits, plain);
+        line_end[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8(10)), s.bits);
+        quote[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8('"')), s.bits);
+        uint8x16_t any_stop =
+            vorrq_u8(vorrq_u8(vceqq_u8(v[h], vdupq_n_u8(13)), vceqzq_u8(v[h])), vceqq_u8(v[h], vdupq_n_u8(26)));
+        stop[h] = vandq_u8(any_stop, s.bits);
+        uint8x16_t plain = vcleq_u8(vsubq_u8(v[h], s.plain_low), s.plain_span);
+        for (unsigned k = 0; k < s.exception_count; ++k)
+            plain = vbicq_u8(plain, vceqq_u8(v[h], s.exceptions[k]));
+        odd[h] = vbicq_u8(s.bits, plain);
     }
     uint8x16_t a = vpaddq_u8(line_end[0], line_end[1]);
     uint8x16_t b = vpaddq_u8(quote[0], quote[1]);
@@ -288,15 +359,32 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
     uint32x4_t all = vreinterpretq_u32_u8(vpaddq_u8(vpaddq_u8(a, b), vpaddq_u8(c, d)));
     return {vgetq_lane_u32(all, 0), vgetq_lane_u32(all, 1), vgetq_lane_u32(all, 2), vgetq_lane_u32(all, 3)};
 }
+
+// The events of the 32 bytes at p, all of which must be readable.
+HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, const kernel_window_setup& s)
+{
+    kernel_window w = kernel_window_at(p, s);
+    return {w.line_end | w.quote | w.stop, w.odd};
+}
 #else
+// What kernel_window_at reads: the class of each byte value.
+struct kernel_window_setup {
+    const unsigned char* of;
+};
+
+inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
+{
+    return {classes->of};
+}
+
 // The masks of the 32 bytes at p, all of which must be readable. A byte at
 // a time by its class, up to the first LF: a line's bytes after it are
 // never needed, and most include lines end within their first 32 bytes.
-HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, const scan_byte_classes* classes)
+HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, const kernel_window_setup& s)
 {
     kernel_window w = {0, 0, 0, 0};
     for (unsigned i = 0; i < 32; ++i) {
-        unsigned c = classes->of[p[i]];
+        unsigned c = s.of[p[i]];
         if (c == 0)
             continue;
         uint32_t bit = uint32_t {1} << i;
@@ -312,6 +400,13 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
             w.odd |= bit;
     }
     return w;
+}
+
+// The events of the 32 bytes at p, all of which must be readable.
+HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, const kernel_window_setup& s)
+{
+    kernel_window w = kernel_window_at(p, s);
+    return {w.line_end | w.quote | w.stop, w.odd};
 }
 #endif
 

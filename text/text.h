@@ -63,10 +63,11 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length);
 bool text_reserve(text_writer* w, size_t bytes);
 
 // Writes length bytes that hold no LF, as they stand, and a blank after
-// them, into room that text_reserve made for length + 1 + text_read_slack
-// bytes: the bytes may be read up to text_read_slack bytes past length, and
+// them at cursor, a place in a writer's buffer with room that text_reserve
+// made for length + 1 + text_read_slack bytes; returns the place after the
+// blank. The bytes may be read up to text_read_slack bytes past length, and
 // as many bytes past the blank may be written over.
-inline void text_put_word(text_writer* w, const char* bytes, size_t length)
+inline unsigned char* text_put_word(unsigned char* cursor, const char* bytes, size_t length)
 {
     // Most names are short: one fixed-size copy, whatever lands past the
     // name is written over later.
@@ -74,14 +75,14 @@ inline void text_put_word(text_writer* w, const char* bytes, size_t length)
 #if defined(__GNUC__) || defined(__clang__)
         // A move even where the build is freestanding (DOS) and memcpy a
         // call of its own.
-        __builtin_memcpy(w->buffer + w->len, bytes, text_read_slack);
+        __builtin_memcpy(cursor, bytes, text_read_slack);
 #else
-        memcpy(w->buffer + w->len, bytes, text_read_slack);
+        memcpy(cursor, bytes, text_read_slack);
 #endif
     else
-        memcpy(w->buffer + w->len, bytes, length);
-    w->buffer[w->len + length] = ' ';
-    w->len += length + 1;
+        memcpy(cursor, bytes, length);
+    cursor[length] = ' ';
+    return cursor + length + 1;
 }
 
 // Writes length bytes that hold no LF, as they stand, and a blank after
@@ -93,7 +94,7 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
     // The common case, a name that fits what is left of the buffer, costs
     // no call and no search for line ends.
     if (length + text_read_slack < w->room - w->len) {
-        text_put_word(w, bytes, length);
+        w->len = static_cast<size_t>(text_put_word(w->buffer + w->len, bytes, length) - w->buffer);
         return;
     }
     text_write_word_slowly(w, bytes, length);
