@@ -113,13 +113,13 @@ struct scan_capture {
     std::string list;
 };
 
-scan_capture capture_scan(const std::string& path)
+scan_capture capture_scan(const std::string& path, bool exact_only = false)
 {
     scan_capture capture;
     std::string dir = make_temp_dir();
     std::string console_path = dir + "/console";
     std::string list_path = dir + "/list";
-    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str());
+    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str(), exact_only);
     capture.console = read_file(console_path);
     capture.list = read_file(list_path);
     remove_tree(dir);
@@ -205,6 +205,97 @@ TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
     EXPECT_EQ(got.list,
         entry_of(reference_names(source, plat_names_ignore_case), (dir + "/SRC.OBJ").c_str()) + "\r\n\r\n");
     EXPECT_EQ(piece_names(source, 0), reference_names(source, false));
+}
+
+// The include lines that the line test decides itself, or must leave to the
+// exact path, each one step from the other: a CR before the LF or
+// elsewhere, a zero byte, a Ctrl-Z, a quote before the directive, odd bytes
+// in the name, a lead of blanks or text, no line end.
+std::vector<std::string> line_shapes()
+{
+    return {
+        "#include \"a.h\"\n",
+        "#include \"a.h\"\r\n",
+        "#include \"a.h\"\r\r\n",
+        "#include \"a.h\"\r",
+        "#include \"a\r.h\"\n",
+        "#inc\rlude \"a.h\"\n",
+        "#include <a.h>\n",
+        "#include \"lone.h\n",
+        "#include \"a.h\" \"b.h\"\n",
+        "#include \"\"\n",
+        "#  INCLUDE\t\"Up.H\"\r\n",
+        "    #include \"lead.h\"\n",
+        "// #include \"c.h\"\r\n",
+        "\"q\" #include \"w.h\"\n",
+        "#define X 1 #include \"d.h\"\n",
+        std::string("#include \"z\0.h\"\n", 16),
+        std::string("\0#include \"z.h\"\n", 16),
+        "#include \"z.h\"\x1a\n",
+        "#include \"my file.h\"\n",
+        "#include \"\x7f\x80\xff.h\"\n",
+        "#include \"t\t.h\"\n",
+        "#include \"" + std::string(28, 'n') + "\"\r\n",
+        "#include \"" + std::string(40, 'n') + "\"\n",
+        "#include \"" + std::string(60, 'n') + "\" \r\n",
+        "#include \"" + std::string(240, 'n') + "\"\n",
+        "#include \"" + std::string(242, 'n') + "\"\r\n",
+        "#include \"ends.h\"",
+    };
+}
+
+// Console and list of scan_source and of the exact path alone, both held to
+// the reference names, for the source at path, which holds bytes.
+void expect_both_paths(const std::string& path, const std::string& bytes, const std::string& what)
+{
+    scan_capture fast = capture_scan(path);
+    scan_capture exact = capture_scan(path, true);
+    std::string object = path.substr(0, path.rfind('.')) + ".OBJ";
+    std::string entry = entry_of(reference_names(bytes, plat_names_ignore_case), object.c_str());
+    ASSERT_EQ(exact.list, entry + "\r\n\r\n") << what << " (exact path)";
+    ASSERT_EQ(fast.list, exact.list) << what;
+    ASSERT_EQ(fast.console, exact.console) << what;
+}
+
+// The line test decides what it can from the bytes in front of it and
+// leaves the rest to the exact path; both must give the same bytes where
+// the two meet: each shape with its CR or LF at every place of the 32-byte
+// windows, after a lead that puts it at each side of the 254-byte cut, and
+// across the end of the read buffer at every offset.
+TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
+{
+    std::string path = dir + "/SRC.CPP";
+    std::vector<std::string> shapes = line_shapes();
+    for (size_t n = 0; n <= 36; ++n) {
+        shapes.push_back("#include \"" + std::string(n, 'w') + "\"\r\n");
+        shapes.push_back("#include \"" + std::string(n, 'w') + "\" \r\n");
+        shapes.push_back("#include \"" + std::string(n, 'w') + "\"\r\r\n");
+    }
+    for (const std::string& shape : shapes) {
+        // Leads of text with no line end, so the shape's piece starts at the
+        // cut: the shape fits its piece, or just does not.
+        std::string source;
+        for (size_t lead : {0, 1, 31, 32, 33, 200, 215, 220, 226, 230, 240, 253, 254, 255})
+            source += std::string(lead, lead % 2 ? ' ' : 'x') + shape + "\n";
+        for (const std::string& other : line_shapes())
+            source += shape + other;
+        write_file(path, source);
+        expect_both_paths(path, source, "shape " + shape);
+    }
+    // Across the read buffer's end: the line test may take a line only
+    // where its LF is among the bytes read, and hands the rest over.
+    std::string filler;
+    while (filler.size() < text_buffer_size - 600)
+        filler += "int filler_line_without_directive;\n";
+    for (const std::string& shape : line_shapes()) {
+        for (size_t offset = 0; offset < 48; offset += 3) {
+            std::string source = filler;
+            source += std::string(text_buffer_size - source.size() - offset, 'p') + "\n";
+            source += shape + shape + "#include \"after.h\"\n";
+            write_file(path, source);
+            expect_both_paths(path, source, "shape " + shape + " at the buffer's end less " + std::to_string(offset));
+        }
+    }
 }
 
 TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
