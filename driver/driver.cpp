@@ -113,8 +113,8 @@ int generate_list(const run_state* run, int count, const char* const* extensions
         for (int found = search_first(search, spec); found != search_none; found = search_next(search)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure =
-                found == search_bad_name ? search_error(search) : scan_source(search->found_path, &out, run->machine);
+            int failure = found == search_bad_name ? search_error(search)
+                                                   : scan_source(search->found_path, &out, run->machine);
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.

@@ -15,9 +15,9 @@ extern const char usage_text[];
 
 // What one run works with; hdrscan_main owns all of it.
 struct run_state {
-    text_writer* console;  // standard output
-    plat_handle err;       // standard error, for messages; plat_no_handle when closed
-    search_state* search;  // the one search of the run
+    text_writer* console;         // standard output
+    plat_handle err;              // standard error, for messages; plat_no_handle when closed
+    search_state* search;         // the one search of the run
     const scan_machine* machine;  // the scanner's forms, chosen once for the run
 };
 

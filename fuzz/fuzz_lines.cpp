@@ -106,9 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& name : reference_names(bytes, plat_names_ignore_case))
         entry += name + " ";
     for (bool exact_only : {false, true}) {
-        int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str(), exact_only);
+        int result =
+            harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str(), exact_only);
         expect(result == 0, "scan result");
-        expect(take(console_fd) == entry + "\r\n", exact_only ? "console entry, exact path" : "console entry");
+        expect(
+            take(console_fd) == entry + "\r\n", exact_only ? "console entry, exact path" : "console entry");
         expect(take(list_fd) == entry + "\r\n\r\n", exact_only ? "list entry, exact path" : "list entry");
     }
     return 0;

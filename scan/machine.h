@@ -280,7 +280,8 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_half_window(__m128i v, const kernel_w
         plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
     return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s.line_end))),
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s.quote))),
-        static_cast<uint32_t>(_mm_movemask_epi8(stop)), static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
+        static_cast<uint32_t>(_mm_movemask_epi8(stop)),
+        static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
 }
 
 // The masks of the 32 bytes at p, all of which must be readable.
@@ -301,7 +302,8 @@ HDRSCAN_ALWAYS_INLINE kernel_events kernel_half_events(__m128i v, const kernel_w
     __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, s.plain_span), x);
     for (unsigned k = 0; k < s.exception_count; ++k)
         plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
-    return {static_cast<uint32_t>(_mm_movemask_epi8(any)), static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
+    return {static_cast<uint32_t>(_mm_movemask_epi8(any)),
+        static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
 }
 
 // The events of the 32 bytes at p, all of which must be readable.
@@ -344,8 +346,8 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
     for (int h = 0; h < 2; ++h) {
         line_end[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8(10)), s.bits);
         quote[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8('"')), s.bits);
-        uint8x16_t any_stop =
-            vorrq_u8(vorrq_u8(vceqq_u8(v[h], vdupq_n_u8(13)), vceqzq_u8(v[h])), vceqq_u8(v[h], vdupq_n_u8(26)));
+        uint8x16_t any_stop = vorrq_u8(
+            vorrq_u8(vceqq_u8(v[h], vdupq_n_u8(13)), vceqzq_u8(v[h])), vceqq_u8(v[h], vdupq_n_u8(26)));
         stop[h] = vandq_u8(any_stop, s.bits);
         uint8x16_t plain = vcleq_u8(vsubq_u8(v[h], s.plain_low), s.plain_span);
         for (unsigned k = 0; k < s.exception_count; ++k)

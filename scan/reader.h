@@ -48,7 +48,6 @@ struct text_piece {
     int ends_line;      // 1 when an LF ends the piece
 };
 
-
 // ---------------------------------------------------------------------------
 // Reading.
 
@@ -87,7 +86,6 @@ int text_close_reader(text_reader* r);
 
 // Tells whether the file r reads is the file w writes. Returns 1 or 0.
 int text_same_file(const text_reader* r, const text_writer* w);
-
 
 // ---------------------------------------------------------------------------
 // What the two readers share.

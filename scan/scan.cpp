@@ -52,7 +52,8 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
     if (!first)
         return 0;
     // A lone quote encloses nothing; such a piece adds no name.
-    const char* second = static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
+    const char* second =
+        static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
     if (!second)
         return 0;
     return give_name(first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name);
@@ -72,8 +73,8 @@ const size_t lead_limit = 32;
 // outputs through list_write_name, lowered where names ignore case, between
 // the commit of the cursors at *at and a new reservation of room for the
 // left bytes. Returns whether that room is made.
-HDRSCAN_NOINLINE bool write_name(list_output* out, const char* name, size_t length, bool room, list_cursor* at,
-    size_t left)
+HDRSCAN_NOINLINE bool write_name(
+    list_output* out, const char* name, size_t length, bool room, list_cursor* at, size_t left)
 {
     if (room)
         list_commit(out, at);
@@ -89,9 +90,9 @@ HDRSCAN_NOINLINE bool write_name(list_output* out, const char* name, size_t leng
 
 // Where an include line that the line test decides ends, and its name.
 struct line_found {
-    size_t end;                 // the index of its LF
-    size_t first, second;       // the indices of its first two quotes; second is none without a name
-    bool plain;                 // every byte of the name is plain
+    size_t end;            // the index of its LF
+    size_t first, second;  // the indices of its first two quotes; second is none without a name
+    bool plain;            // every byte of the name is plain
 };
 
 // The line test over a line that does not end in its first 32 bytes from
@@ -194,7 +195,8 @@ size_t decide_lines(text_reader* s, list_output* out, const scan_machine* machin
         size_t line = at;
         if (at != start && b[at - 1] != lf) {
             size_t from = at - start < lead_limit ? start : at - lead_limit;
-            while (line > from && b[line - 1] != lf && !(classes[b[line - 1]] & (kernel_class_quote | kernel_class_stop)))
+            while (line > from && b[line - 1] != lf &&
+                !(classes[b[line - 1]] & (kernel_class_quote | kernel_class_stop)))
                 --line;
             if (line != start && b[line - 1] != lf)
                 break;
@@ -237,7 +239,8 @@ size_t decide_lines(text_reader* s, list_output* out, const scan_machine* machin
             if (room && found.plain)
                 list_put_plain_name(&cursor, name, length);
             else
-                room = write_name(out, name, length, room, &cursor, len - found.end) && !plat_names_ignore_case;
+                room =
+                    write_name(out, name, length, room, &cursor, len - found.end) && !plat_names_ignore_case;
         }
         start = found.end + 1;
         scan = start;

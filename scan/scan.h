@@ -13,17 +13,18 @@
 // list_plain_byte: the one table as the plain code reads it, and as the
 // vector forms test it, a range of plain bytes with a few odd ones inside.
 struct scan_byte_classes {
-    unsigned char of[256];         // per byte value, its kernel_class_* bits
-    unsigned char plain_low;       // the first plain byte value
-    unsigned char plain_span;      // the last plain byte value less plain_low
-    unsigned char exceptions[8];   // the byte values inside that range that are not plain
-    unsigned exception_count;      // how many of exceptions are used
+    unsigned char of[256];        // per byte value, its kernel_class_* bits
+    unsigned char plain_low;      // the first plain byte value
+    unsigned char plain_span;     // the last plain byte value less plain_low
+    unsigned char exceptions[8];  // the byte values inside that range that are not plain
+    unsigned exception_count;     // how many of exceptions are used
 };
 
 // What the scanner takes from this machine: the forms of its searches,
 // chosen once per run, and the byte classes.
 struct scan_machine {
-    size_t (*next_mark)(const unsigned char* b, size_t from);  // the search for '#' and Ctrl-Z (scan/machine.h)
+    size_t (*next_mark)(
+        const unsigned char* b, size_t from);  // the search for '#' and Ctrl-Z (scan/machine.h)
     scan_byte_classes classes;
 };
 

@@ -293,7 +293,8 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
             source += std::string(text_buffer_size - source.size() - offset, 'p') + "\n";
             source += shape + shape + "#include \"after.h\"\n";
             write_file(path, source);
-            expect_both_paths(path, source, "shape " + shape + " at the buffer's end less " + std::to_string(offset));
+            expect_both_paths(
+                path, source, "shape " + shape + " at the buffer's end less " + std::to_string(offset));
         }
     }
 }
