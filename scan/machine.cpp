@@ -4,6 +4,7 @@
 #include "scan/machine.h"
 
 #include "list/list.h"
+#include "scan/lines.h"
 #include "scan/scan.h"
 
 #include <string.h>
@@ -225,18 +226,80 @@ size_t next_mark_neon(const unsigned char* b, size_t from)
 }
 #endif
 
+#if defined(HDRSCAN_AVX2)
+// The include line test's looks at 32 bytes with AVX2: one load, and no
+// copies of registers that SSE2's two-operand forms need.
+struct avx2_form {
+    struct setup {
+        __m256i line_end, quote, cr, ctrl_z, plain_low, plain_span;
+        __m256i exceptions[8];
+        unsigned exception_count;
+    };
+
+    __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
+    {
+        setup s;
+        s.line_end = _mm256_set1_epi8(10);
+        s.quote = _mm256_set1_epi8('"');
+        s.cr = _mm256_set1_epi8(13);
+        s.ctrl_z = _mm256_set1_epi8(26);
+        s.plain_low = _mm256_set1_epi8(static_cast<char>(classes->plain_low));
+        s.plain_span = _mm256_set1_epi8(static_cast<char>(classes->plain_span));
+        s.exception_count = classes->exception_count;
+        for (unsigned k = 0; k < s.exception_count; ++k)
+            s.exceptions[k] = _mm256_set1_epi8(static_cast<char>(classes->exceptions[k]));
+        return s;
+    }
+
+    __attribute__((target("avx2"))) static inline kernel_events events_at(
+        const unsigned char* p, const setup& s)
+    {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i any =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s.line_end), _mm256_cmpeq_epi8(v, s.quote)),
+                _mm256_or_si256(
+                    _mm256_or_si256(_mm256_cmpeq_epi8(v, s.cr), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
+                    _mm256_cmpeq_epi8(v, s.ctrl_z)));
+        __m256i x = _mm256_sub_epi8(v, s.plain_low);
+        __m256i plain = _mm256_cmpeq_epi8(_mm256_min_epu8(x, s.plain_span), x);
+        for (unsigned k = 0; k < s.exception_count; ++k)
+            plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, s.exceptions[k]), plain);
+        return {static_cast<uint32_t>(_mm256_movemask_epi8(any)),
+            ~static_cast<uint32_t>(_mm256_movemask_epi8(plain))};
+    }
+};
+
+// Flattened: the test's loop and its looks are one body compiled for AVX2,
+// since a function for other processors cannot take AVX2 code inline.
+__attribute__((target("avx2"), flatten)) size_t decide_lines_avx2(
+    text_reader* s, list_output* out, const scan_machine* machine)
+{
+    return decide_lines_with<avx2_form>(s, out, machine);
+}
+#endif
+
+size_t decide_lines_base(text_reader* s, list_output* out, const scan_machine* machine)
+{
+    return decide_lines_with<kernel_base_form>(s, out, machine);
+}
+
 }  // namespace
 
 void scan_choose_machine(scan_machine* machine)
 {
 #if defined(HDRSCAN_AVX2)
-    machine->next_mark = __builtin_cpu_supports("avx2") ? next_mark_avx2 : next_mark_sse2;
+    bool avx2 = __builtin_cpu_supports("avx2");
+    machine->next_mark = avx2 ? next_mark_avx2 : next_mark_sse2;
+    machine->decide_lines = avx2 ? decide_lines_avx2 : decide_lines_base;
 #elif defined(HDRSCAN_SSE2)
     machine->next_mark = next_mark_sse2;
+    machine->decide_lines = decide_lines_base;
 #elif defined(HDRSCAN_NEON)
     machine->next_mark = next_mark_neon;
+    machine->decide_lines = decide_lines_base;
 #else
     machine->next_mark = next_mark_words;
+    machine->decide_lines = decide_lines_base;
 #endif
     scan_byte_classes* c = &machine->classes;
     for (int v = 0; v < 256; ++v) {

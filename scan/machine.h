@@ -412,4 +412,16 @@ HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, con
 }
 #endif
 
+// The build's form of the include line test's looks at 32 bytes, as
+// decide_lines_with (scan/lines.h) takes them: its setup, made once for a
+// read buffer, and the events of 32 bytes.
+struct kernel_base_form {
+    typedef kernel_window_setup setup;
+    static setup make(const scan_byte_classes* classes) { return kernel_setup_window(classes); }
+    static HDRSCAN_ALWAYS_INLINE kernel_events events_at(const unsigned char* p, const setup& s)
+    {
+        return kernel_events_at(p, s);
+    }
+};
+
 #endif

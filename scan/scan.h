@@ -20,11 +20,16 @@ struct scan_byte_classes {
     unsigned exception_count;     // how many of exceptions are used
 };
 
+struct list_output;
+struct text_reader;
+
 // What the scanner takes from this machine: the forms of its searches,
 // chosen once per run, and the byte classes.
 struct scan_machine {
-    size_t (*next_mark)(
-        const unsigned char* b, size_t from);  // the search for '#' and Ctrl-Z (scan/machine.h)
+    // The search for '#' and Ctrl-Z (scan/machine.h).
+    size_t (*next_mark)(const unsigned char* b, size_t from);
+    // The include line test over a read buffer (scan/lines.h).
+    size_t (*decide_lines)(text_reader* s, list_output* out, const scan_machine* machine);
     scan_byte_classes classes;
 };
 

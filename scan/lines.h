@@ -1,0 +1,157 @@
+// The include line test: the fast path of the scanner, which decides the
+// common include line from the bytes in front of it and leaves every other
+// to the exact path (scan/holding_reader.cpp). Internal to the scanner.
+#ifndef HDRSCAN_SCAN_LINES_H
+#define HDRSCAN_SCAN_LINES_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "list/list.h"
+#include "platform/platform.h"
+#include "scan/directive.h"
+#include "scan/machine.h"
+#include "scan/reader.h"
+#include "scan/scan.h"
+#include "scan/scan_parts.h"
+
+const unsigned char line_lf = 10;
+const unsigned char line_cr = 13;
+const unsigned char line_ctrl_z = 26;
+const size_t line_none = static_cast<size_t>(-1);
+// The longest piece, and so the longest line the line test decides: one
+// byte less than the exact path's buffer, its LF counted.
+const size_t line_piece_limit = scan_piece_request - 1;
+// How far before its '#' the line test looks for the line's start.
+const size_t line_lead_limit = 32;
+
+// Where an include line that the line test decides ends, and its name.
+struct line_found {
+    size_t end;            // the index of its LF
+    size_t first, second;  // the indices of its first two quotes; second is line_none without a name
+    bool plain;            // every byte of the name is plain
+};
+
+// Writes name (length bytes, from a line of the buffered text) to both
+// outputs through list_write_name, lowered where names ignore case, between
+// the commit of the cursors at *at (when room) and a new reservation of
+// room for the left bytes. Returns whether that room is made.
+bool line_write_name(
+    list_output* out, const char* name, size_t length, bool room, list_cursor* at, size_t left);
+
+// The line test over a line that does not end in its first 32 bytes from
+// the '#' at at, or has a CR or an odd quote there: the windows one after
+// another, up to the LF, in the build's form. line is where the line's
+// piece starts; 320 bytes from line on must be readable. Returns the line,
+// or one with end line_none to leave it to the exact path.
+line_found decide_long_line(const unsigned char* b, size_t line, size_t at, const scan_byte_classes* classes);
+
+// The include line test over the text in s's buffer from s->pos on, which
+// must be where a piece starts. It decides each include line it can from
+// the bytes in front of it, writing its name to out: a line that the
+// directive opens, or that blanks, tabs and other bytes but quotes lead
+// to within line_lead_limit bytes, whose LF comes within line_piece_limit bytes, and
+// that holds no CR but one right before its LF, no zero byte and no
+// Ctrl-Z. It stops at the first '#' of a directive it cannot decide so, at
+// a Ctrl-Z or at the end of the buffered text, and returns that index;
+// s->pos is then the start of the piece it stands in or an earlier piece
+// start, and no byte before it holds Ctrl-Z or begins a directive the
+// exact path has not decided. form gives the looks at 32 bytes
+// (kernel_*_form in scan/machine.h); scan/machine.cpp makes this function
+// once for each form the run may choose.
+template<class form>
+inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_machine* machine)
+{
+    unsigned char* b = s->buffer;
+    const char* text = reinterpret_cast<const char*>(b);
+    const size_t len = s->len;
+    const typename form::setup setup = form::make(&machine->classes);
+    const unsigned char* classes = machine->classes.of;
+    size_t (*const next_mark)(const unsigned char*, size_t) = machine->next_mark;
+    // The stop that ends the search at the end of the buffered text.
+    b[len] = '#';
+    // A name and its blank are never longer than the line they come from,
+    // and the two outputs grow by the same bytes: one test of room for the
+    // whole buffer spares a test for each name.
+    size_t start = s->pos;  // a piece start; every line before it is decided
+    size_t scan = start;    // where the search for '#' goes on
+    list_cursor cursor;
+    bool room = list_reserve(out, len - start, &cursor) && !plat_names_ignore_case;
+    size_t at;
+    for (;;) {
+        // Where includes come thick, the next line starts with one: that is
+        // tried before the search.
+        at = b[scan] == '#' ? scan : next_mark(b, scan);
+        if (at >= len || b[at] == line_ctrl_z)
+            break;
+        ptrdiff_t directive = directive_length(text + at, text + len);
+        if (directive == 0) {
+            scan = at + 1;
+            continue;
+        }
+        if (directive < 0)
+            break;
+        // The line's start: where a piece starts, or after an LF close by,
+        // with no quote, CR or zero byte between it and the '#'.
+        size_t line = at;
+        if (at != start && b[at - 1] != line_lf) {
+            size_t from = at - start < line_lead_limit ? start : at - line_lead_limit;
+            while (line > from && b[line - 1] != line_lf &&
+                !(classes[b[line - 1]] & (kernel_class_quote | kernel_class_stop)))
+                --line;
+            if (line != start && b[line - 1] != line_lf)
+                break;
+        }
+        // Most include lines end within 32 bytes of their '#', and their
+        // events there come in order: the name's two quotes, then the LF
+        // or a CR and the LF; or the LF alone, in a line without a name.
+        line_found found;
+        found.end = line_none;
+        kernel_events near = form::events_at(b + at, setup);
+        uint32_t events = near.events;
+        if (events) {
+            size_t first = at + static_cast<size_t>(__builtin_ctz(events));
+            if (b[first] == line_lf) {
+                found = {first, line_none, line_none, false};
+            } else if (b[first] == '"' && (events &= events - 1) != 0) {
+                size_t second = at + static_cast<size_t>(__builtin_ctz(events));
+                events &= events - 1;
+                if (b[second] == '"' && events) {
+                    size_t end = at + static_cast<size_t>(__builtin_ctz(events));
+                    if (b[end] == line_cr && b[end + 1] == line_lf)
+                        ++end;
+                    if (b[end] == line_lf) {
+                        uint32_t inside = (uint32_t {1} << (second - at)) - (uint32_t {2} << (first - at));
+                        found = {end, first, second, !(near.odd & inside)};
+                    }
+                }
+            }
+        }
+        if (found.end == line_none) {
+            found = decide_long_line(b, line, at, &machine->classes);
+            if (found.end == line_none)
+                break;
+        }
+        if (found.end >= len)
+            break;
+        if (found.second != line_none) {
+            const char* name = text + found.first + 1;
+            size_t length = found.second - found.first - 1;
+            if (room && found.plain)
+                list_put_plain_name(&cursor, name, length);
+            else
+                room = line_write_name(out, name, length, room, &cursor, len - found.end) &&
+                    !plat_names_ignore_case;
+        }
+        start = found.end + 1;
+        scan = start;
+    }
+    if (room)
+        list_commit(out, &cursor);
+    s->pos = start;
+    if (s->clean < at)
+        s->clean = at;
+    return at;
+}
+
+#endif
