@@ -125,12 +125,12 @@ HDRSCAN_NOINLINE int refill(text_reader* s, size_t* anchor, size_t* scan, size_t
 
 }  // namespace
 
-int text_read_include_piece(
+text_include_result text_read_include_piece(
     text_reader* s, const scan_machine* machine, size_t from, char* buffer, size_t size, text_piece* piece)
 {
     if (s->ended || s->handle == plat_no_handle) {
         reader_end_text(s, buffer);
-        return 0;
+        return text_include_result::over;
     }
     const size_t limit = reader_piece_limit(size);
     // Pieces without the directive are never copied: one pass finds the
@@ -156,10 +156,10 @@ int text_read_include_piece(
                 continue;
             size_t start = piece_start_of(s->buffer, anchor, at, limit);
             if (length > 0 && whole_line_piece(s, start, at, at + static_cast<size_t>(length), limit, piece))
-                return 1;
+                return text_include_result::piece;
             int taken = take_exact_piece(s, start, buffer, limit, piece);
             if (taken >= 0)
-                return taken;
+                return taken ? text_include_result::piece : text_include_result::over;
             anchor = s->pos;
             scan = s->pos;
             continue;
@@ -168,7 +168,10 @@ int text_read_include_piece(
             reader_cut_at(s, at);
         if (!refill(s, &anchor, &scan, limit)) {
             reader_end_text(s, buffer);
-            return 0;
+            return text_include_result::over;
         }
+        // The buffer holds new text, from the piece in progress on.
+        s->pos = anchor;
+        return text_include_result::refilled;
     }
 }

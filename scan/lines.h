@@ -102,37 +102,38 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
             if (line != start && b[line - 1] != line_lf)
                 break;
         }
-        // Most include lines end within 32 bytes of their '#', and their
-        // events there come in order: the name's two quotes, then the LF
-        // or a CR and the LF; or the LF alone, in a line without a name.
-        line_found found;
-        found.end = line_none;
-        kernel_events near = form::events_at(b + at, setup);
-        uint32_t events = near.events;
-        if (events) {
-            size_t first = at + static_cast<size_t>(__builtin_ctz(events));
-            if (b[first] == line_lf) {
-                found = {first, line_none, line_none, false};
-            } else if (b[first] == '"' && (events &= events - 1) != 0) {
-                size_t second = at + static_cast<size_t>(__builtin_ctz(events));
-                events &= events - 1;
-                if (b[second] == '"' && events) {
-                    size_t end = at + static_cast<size_t>(__builtin_ctz(events));
-                    if (b[end] == line_cr && b[end + 1] == line_lf)
-                        ++end;
-                    if (b[end] == line_lf) {
-                        uint32_t inside = (uint32_t {1} << (second - at)) - (uint32_t {2} << (first - at));
-                        found = {end, first, second, !(near.odd & inside)};
-                    }
-                }
-            }
-        }
-        if (found.end == line_none) {
-            found = decide_long_line(b, line, at, &machine->classes);
-            if (found.end == line_none)
+        // Most include lines end within 32 bytes of their '#', with no
+        // stop byte before the LF but a CR right before it: one look
+        // decides them, and where the line holds two quotes, its name.
+        kernel_window w = form::window_at(b + at, setup);
+        uint32_t lowest = w.line_end & (0u - w.line_end);
+        uint32_t before = lowest - 1;
+        uint32_t stop = w.stop & before;
+        size_t end = at + static_cast<size_t>(__builtin_ctz(lowest | uint32_t {1} << 31));
+        if (lowest && (stop == 0 || (stop == lowest >> 1 && b[end - 1] == line_cr))) {
+            if (end >= len)
                 break;
+            uint32_t quote = w.quote & before;
+            uint32_t later = quote & (quote - 1);
+            if (later) {
+                size_t first = static_cast<size_t>(__builtin_ctz(quote));
+                size_t second = static_cast<size_t>(__builtin_ctz(later));
+                const char* name = text + at + first + 1;
+                // At most 30: the mask tells the compiler so.
+                size_t length = (second - first - 1) & 31;
+                uint32_t inside = (uint32_t {1} << second) - (uint32_t {2} << first);
+                if (room && !(w.odd & inside))
+                    list_put_plain_name(&cursor, name, length);
+                else
+                    room = line_write_name(out, name, length, room, &cursor, len - end) &&
+                        !plat_names_ignore_case;
+            }
+            start = end + 1;
+            scan = start;
+            continue;
         }
-        if (found.end >= len)
+        line_found found = decide_long_line(b, line, at, &machine->classes);
+        if (found.end == line_none || found.end >= len)
             break;
         if (found.second != line_none) {
             const char* name = text + found.first + 1;

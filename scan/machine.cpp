@@ -251,20 +251,20 @@ struct avx2_form {
         return s;
     }
 
-    __attribute__((target("avx2"))) static inline kernel_events events_at(
+    __attribute__((target("avx2"))) static inline kernel_window window_at(
         const unsigned char* p, const setup& s)
     {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        __m256i any =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s.line_end), _mm256_cmpeq_epi8(v, s.quote)),
-                _mm256_or_si256(
-                    _mm256_or_si256(_mm256_cmpeq_epi8(v, s.cr), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
-                    _mm256_cmpeq_epi8(v, s.ctrl_z)));
+        __m256i stop = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, s.cr), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
+            _mm256_cmpeq_epi8(v, s.ctrl_z));
         __m256i x = _mm256_sub_epi8(v, s.plain_low);
         __m256i plain = _mm256_cmpeq_epi8(_mm256_min_epu8(x, s.plain_span), x);
         for (unsigned k = 0; k < s.exception_count; ++k)
             plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, s.exceptions[k]), plain);
-        return {static_cast<uint32_t>(_mm256_movemask_epi8(any)),
+        return {static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.line_end))),
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.quote))),
+            static_cast<uint32_t>(_mm256_movemask_epi8(stop)),
             ~static_cast<uint32_t>(_mm256_movemask_epi8(plain))};
     }
 };

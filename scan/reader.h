@@ -69,16 +69,25 @@ int text_open_read(text_reader* r, const char* name);
 // r->error is set, and the piece being read is dropped).
 size_t text_read_piece(text_reader* r, char* piece, size_t size);
 
+// What text_read_include_piece gives.
+enum class text_include_result {
+    piece,     // a piece that holds the directive
+    over,      // the text is over, or a read failed (then r->error is set)
+    refilled,  // no such piece in what was buffered: the buffer now holds the text that follows, from r->pos
+               // on
+};
+
 // Like text_read_piece, with the same piece boundaries and size limits, but
 // passes over every piece that does not hold the include directive ('#',
 // any blanks and tabs, "include" in either case) and gives the next one
 // that does in *piece, searching with machine's forms from index from of
-// r's buffer on: r->pos at most, and no '#' in the bytes from r->pos up to
-// from that starts a directive. A piece that stands whole in the reader's
-// buffer is given in place, valid until the next call; any other is copied
-// into buffer (size + text_read_slack bytes). Returns 1 for a piece, 0 when
-// the text is over or a read failed (then r->error is set).
-int text_read_include_piece(
+// r's buffer on: from is r->pos or later, and no byte from r->pos up to it
+// is a Ctrl-Z or a '#' that begins the directive. A piece that stands whole
+// in the reader's buffer is given in place, valid until the next call; any
+// other is copied into buffer (size + text_read_slack bytes). Once the
+// buffered text holds no more such piece, the buffer is refilled and the
+// call returns, so the caller may take up the new text its own way.
+text_include_result text_read_include_piece(
     text_reader* r, const scan_machine* machine, size_t from, char* buffer, size_t size, text_piece* piece);
 
 // Closes r. Returns 1 unless a read failed.

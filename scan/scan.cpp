@@ -100,8 +100,12 @@ int scan_source_by(const char* path, list_output* out, const scan_machine* machi
                 size_t from = source.pos;
                 if (path_taken == scan_path::line_test_first && !source.ended)
                     from = machine->decide_lines(&source, out, machine);
-                if (!text_read_include_piece(&source, machine, from, line_buffer, scan_piece_request, &piece))
+                text_include_result got =
+                    text_read_include_piece(&source, machine, from, line_buffer, scan_piece_request, &piece);
+                if (got == text_include_result::over)
                     break;
+                if (got == text_include_result::refilled)
+                    continue;
                 const char* name;
                 int found = scan_any_piece(&piece, plat_names_ignore_case, lowered, &name);
                 if (found) {

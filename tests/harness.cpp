@@ -31,8 +31,12 @@ harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t
     for (;;) {
         if (holding) {
             text_piece piece;
-            if (!text_read_include_piece(&reader, harness_machine(), reader.pos, buffer.data(), size, &piece))
+            text_include_result result =
+                text_read_include_piece(&reader, harness_machine(), reader.pos, buffer.data(), size, &piece);
+            if (result == text_include_result::over)
                 break;
+            if (result == text_include_result::refilled)
+                continue;
             got.pieces.emplace_back(piece.bytes, piece.length);
             if (piece.ends_line)
                 got.pieces.back() += '\n';

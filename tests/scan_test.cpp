@@ -266,10 +266,26 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
 {
     std::string path = dir + "/SRC.CPP";
     std::vector<std::string> shapes = line_shapes();
-    for (size_t n = 0; n <= 36; ++n) {
-        shapes.push_back("#include \"" + std::string(n, 'w') + "\"\r\n");
-        shapes.push_back("#include \"" + std::string(n, 'w') + "\" \r\n");
-        shapes.push_back("#include \"" + std::string(n, 'w') + "\"\r\r\n");
+    // Each shape also with its quotes and line end past the first 32 bytes.
+    for (const std::string& shape : line_shapes()) {
+        std::string later = shape;
+        size_t word = later.find("nclude");
+        if (word != std::string::npos)
+            later.insert(word + 6, 40, word % 2 ? '\t' : ' ');
+        shapes.push_back(later);
+    }
+    // A CR, a zero byte or a Ctrl-Z at every place of the first two windows:
+    // before the LF, inside the name, and at the end of a window.
+    for (size_t n = 0; n <= 66; ++n) {
+        std::string name(n, 'w');
+        shapes.push_back("#include \"" + name + "\"\r\n");
+        shapes.push_back("#include \"" + name + "\" \r\n");
+        shapes.push_back("#include \"" + name + "\"\r\r\n");
+        shapes.push_back("#include \"" + name + "\rv\"\n");
+        shapes.push_back("#include \"" + name + "\"\x1a\n#include \"gone.h\"\n");
+        shapes.push_back("#include \"" + name + "\"" + std::string("\0\n", 2));
+        shapes.push_back("#include \"" + name + std::string("\0\"\n", 3));
+        shapes.push_back("#include \"" + name + "\" x\ry\n");
     }
     for (const std::string& shape : shapes) {
         // Leads of text with no line end, so the shape's piece starts at the
