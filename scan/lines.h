@@ -67,7 +67,6 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     const size_t len = s->len;
     const typename form::setup setup = form::make(&machine->classes);
     const unsigned char* classes = machine->classes.of;
-    size_t (*const next_mark)(const unsigned char*, size_t) = machine->next_mark;
     // The stop that ends the search at the end of the buffered text.
     b[len] = '#';
     // A name and its blank are never longer than the line they come from,
@@ -81,7 +80,7 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     for (;;) {
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
-        at = b[scan] == '#' ? scan : next_mark(b, scan);
+        at = b[scan] == '#' ? scan : form::next_mark(b, scan, setup, machine);
         if (at >= len || b[at] == line_ctrl_z)
             break;
         ptrdiff_t directive = directive_length(text + at, text + len);

@@ -47,10 +47,17 @@ __attribute__((target("avx2"))) inline size_t first_mark_avx2(__m256i a, __m256i
     return 64 + static_cast<size_t>(__builtin_ctzll(high));
 }
 
-__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from)
+// The table of marks_avx2 in both lanes.
+__attribute__((target("avx2"))) inline __m256i mark_table_avx2()
 {
-    const __m256i table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_table)));
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_table)));
+}
+
+// next_mark_avx2 with its table made by the caller, which may keep it in a
+// register across many searches.
+__attribute__((target("avx2"))) inline size_t find_mark_avx2(
+    const unsigned char* b, size_t from, __m256i table)
+{
     const unsigned char* p = b + from;
     // The next mark is most often close by: one unaligned step first.
     size_t at = first_mark_avx2(marks_avx2(p, table), marks_avx2(p + 32, table), marks_avx2(p + 64, table),
@@ -66,6 +73,11 @@ __attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, si
         if (at < 128)
             return static_cast<size_t>(q - b) + at;
     }
+}
+
+__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from)
+{
+    return find_mark_avx2(b, from, mark_table_avx2());
 }
 #endif
 
@@ -231,7 +243,7 @@ size_t next_mark_neon(const unsigned char* b, size_t from)
 // copies of registers that SSE2's two-operand forms need.
 struct avx2_form {
     struct setup {
-        __m256i line_end, quote, cr, ctrl_z, plain_low, plain_span;
+        __m256i marks, line_end, quote, cr, ctrl_z, plain_low, plain_span;
         __m256i exceptions[8];
         unsigned exception_count;
     };
@@ -239,6 +251,7 @@ struct avx2_form {
     __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
     {
         setup s;
+        s.marks = mark_table_avx2();
         s.line_end = _mm256_set1_epi8(10);
         s.quote = _mm256_set1_epi8('"');
         s.cr = _mm256_set1_epi8(13);
@@ -249,6 +262,12 @@ struct avx2_form {
         for (unsigned k = 0; k < s.exception_count; ++k)
             s.exceptions[k] = _mm256_set1_epi8(static_cast<char>(classes->exceptions[k]));
         return s;
+    }
+
+    __attribute__((target("avx2"))) static inline size_t next_mark(
+        const unsigned char* b, size_t from, const setup& s, const scan_machine*)
+    {
+        return find_mark_avx2(b, from, s.marks);
     }
 
     __attribute__((target("avx2"))) static inline kernel_window window_at(

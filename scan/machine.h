@@ -418,6 +418,11 @@ HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, con
 struct kernel_base_form {
     typedef kernel_window_setup setup;
     static setup make(const scan_byte_classes* classes) { return kernel_setup_window(classes); }
+    static HDRSCAN_ALWAYS_INLINE size_t next_mark(
+        const unsigned char* b, size_t from, const setup&, const scan_machine* machine)
+    {
+        return machine->next_mark(b, from);
+    }
     static HDRSCAN_ALWAYS_INLINE kernel_window window_at(const unsigned char* p, const setup& s)
     {
         return kernel_window_at(p, s);
