@@ -36,6 +36,14 @@ inline bool has_cr(uint64_t x)
 
 }  // namespace directive_detail
 
+// Tells whether x, 8 bytes as loaded from a '#', is "#include" with its
+// letters in either case: the case bit forced on in the letters' bytes only.
+inline bool directive_word_at(uint64_t x)
+{
+    using namespace directive_detail;
+    return (x | kernel_load8(fold)) == kernel_load8(word);
+}
+
 // Matches the directive at p, whose byte is '#', over the bytes before end.
 // Returns its length ('#', blanks and tabs, "include": 8 or more) when it
 // stands whole there; 0 when it does not; directive_cut when end, or a CR,
@@ -49,7 +57,7 @@ inline ptrdiff_t directive_length(const char* p, const char* end)
         // The common case in one comparison: "#include" with the case bit
         // forced on in the letters' bytes only.
         uint64_t x = kernel_load8(p);
-        if ((x | kernel_load8(fold)) == kernel_load8(word))
+        if (directive_word_at(x))
             return 8;
         if (p[1] != ' ' && p[1] != '\t')
             return has_cr(x) ? directive_cut : 0;
@@ -64,6 +72,14 @@ inline ptrdiff_t directive_length(const char* p, const char* end)
             return 0;
     }
     return q + 7 - p;
+}
+
+// Tells whether c, the byte after a '#', may begin the rest of the
+// directive: a blank, a tab, an 'i' in either case, or a CR, which leaves
+// it undecided. After any other byte directive_length gives 0.
+inline bool directive_may_follow(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == 'i' || c == 'I' || c == '\r';
 }
 
 // Tells whether the n delivered bytes at piece hold the directive anywhere.

@@ -83,7 +83,17 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
         at = b[scan] == '#' ? scan : form::next_mark(b, scan, setup, machine);
         if (at >= len || b[at] == line_ctrl_z)
             break;
-        ptrdiff_t directive = directive_length(text + at, text + len);
+        // The common directive is told by one compare, and most '#' that
+        // open none by the byte after them (at most the stop at the
+        // buffer's end, where the directive would be cut).
+        ptrdiff_t directive = 8;
+        if (at + 8 > len || !directive_word_at(kernel_load8(b + at))) {
+            if (!(classes[b[at + 1]] & kernel_class_after_hash) && at + 1 < len) {
+                scan = at + 1;
+                continue;
+            }
+            directive = directive_length(text + at, text + len);
+        }
         if (directive == 0) {
             scan = at + 1;
             continue;

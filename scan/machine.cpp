@@ -4,6 +4,7 @@
 #include "scan/machine.h"
 
 #include "list/list.h"
+#include "scan/directive.h"
 #include "scan/lines.h"
 #include "scan/scan.h"
 
@@ -331,6 +332,8 @@ void scan_choose_machine(scan_machine* machine)
             bits |= kernel_class_stop;
         if (!list_plain_byte[v])
             bits |= kernel_class_odd;
+        if (directive_may_follow(static_cast<unsigned char>(v)))
+            bits |= kernel_class_after_hash;
         c->of[v] = static_cast<unsigned char>(bits);
     }
     // The vector forms test a range and a few bytes inside it that are not

@@ -220,10 +220,11 @@ HDRSCAN_ALWAYS_INLINE void kernel_copy_lowered(const char* from, size_t n, char*
 // The kinds of byte the include line test looks for, as scan_byte_classes
 // marks them.
 enum {
-    kernel_class_line_end = 1,  // LF
-    kernel_class_quote = 2,     // '"'
-    kernel_class_stop = 4,      // CR, a zero byte, Ctrl-Z: the line needs the exact reader
-    kernel_class_odd = 8,       // not plain in a name (list_plain_byte)
+    kernel_class_line_end = 1,     // LF
+    kernel_class_quote = 2,        // '"'
+    kernel_class_stop = 4,         // CR, a zero byte, Ctrl-Z: the line needs the exact reader
+    kernel_class_odd = 8,          // not plain in a name (list_plain_byte)
+    kernel_class_after_hash = 16,  // may follow the '#' of a directive (directive_may_follow)
 };
 
 // What the include line test needs of 32 bytes, bit i for byte i, over the
