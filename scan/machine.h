@@ -237,14 +237,6 @@ struct kernel_window {
     uint32_t odd;       // bytes that are not plain in a name
 };
 
-// What the include line test's first look at a line needs of 32 bytes, bit
-// i for byte i, over the bytes up to the first LF; of the bytes after it,
-// the masks may or may not hold them.
-struct kernel_events {
-    uint32_t events;  // LF, '"', CR, zero byte, Ctrl-Z
-    uint32_t odd;     // bytes that are not plain in a name
-};
-
 #if defined(HDRSCAN_SSE2)
 // What kernel_window_at compares with, made once for many lines so that
 // it stays in registers.
@@ -292,27 +284,6 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
     kernel_window high = kernel_half_window(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), s);
     return {low.line_end | high.line_end << 16, low.quote | high.quote << 16, low.stop | high.stop << 16,
         low.odd | high.odd << 16};
-}
-// The two masks of 16 bytes, in the low 16 bits of each.
-HDRSCAN_ALWAYS_INLINE kernel_events kernel_half_events(__m128i v, const kernel_window_setup& s)
-{
-    __m128i any = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.line_end), _mm_cmpeq_epi8(v, s.quote)),
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, s.cr), _mm_cmpeq_epi8(v, _mm_setzero_si128())),
-            _mm_cmpeq_epi8(v, s.ctrl_z)));
-    __m128i x = _mm_sub_epi8(v, s.plain_low);
-    __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, s.plain_span), x);
-    for (unsigned k = 0; k < s.exception_count; ++k)
-        plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
-    return {static_cast<uint32_t>(_mm_movemask_epi8(any)),
-        static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
-}
-
-// The events of the 32 bytes at p, all of which must be readable.
-HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, const kernel_window_setup& s)
-{
-    kernel_events low = kernel_half_events(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), s);
-    kernel_events high = kernel_half_events(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)), s);
-    return {low.events | high.events << 16, low.odd | high.odd << 16};
 }
 #elif defined(HDRSCAN_NEON)
 // What kernel_window_at compares with, made once for many lines so that
@@ -362,13 +333,6 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
     uint32x4_t all = vreinterpretq_u32_u8(vpaddq_u8(vpaddq_u8(a, b), vpaddq_u8(c, d)));
     return {vgetq_lane_u32(all, 0), vgetq_lane_u32(all, 1), vgetq_lane_u32(all, 2), vgetq_lane_u32(all, 3)};
 }
-
-// The events of the 32 bytes at p, all of which must be readable.
-HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, const kernel_window_setup& s)
-{
-    kernel_window w = kernel_window_at(p, s);
-    return {w.line_end | w.quote | w.stop, w.odd};
-}
 #else
 // What kernel_window_at reads: the class of each byte value.
 struct kernel_window_setup {
@@ -403,13 +367,6 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
             w.odd |= bit;
     }
     return w;
-}
-
-// The events of the 32 bytes at p, all of which must be readable.
-HDRSCAN_ALWAYS_INLINE kernel_events kernel_events_at(const unsigned char* p, const kernel_window_setup& s)
-{
-    kernel_window w = kernel_window_at(p, s);
-    return {w.line_end | w.quote | w.stop, w.odd};
 }
 #endif
 
