@@ -225,6 +225,8 @@ std::vector<std::string> line_shapes()
         "#include \"a.h\" \"b.h\"\n",
         "#include \"\"\n",
         "#  INCLUDE\t\"Up.H\"\r\n",
+        "#\rinclude \"cr.h\"\n",
+        "#\r\r\n#include \"a.h\"\n",
         "    #include \"lead.h\"\n",
         "// #include \"c.h\"\r\n",
         "\"q\" #include \"w.h\"\n",
@@ -303,6 +305,13 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     std::string filler;
     while (filler.size() < text_buffer_size - 600)
         filler += "int filler_line_without_directive;\n";
+    // The directive itself cut by the buffer's end at each of its bytes.
+    for (size_t offset = 1; offset <= 10; ++offset) {
+        std::string source = filler + std::string(text_buffer_size - filler.size() - offset - 1, 'p') + "\n";
+        source += "#include \"edge.h\"\n#  include \"next.h\"\n";
+        write_file(path, source);
+        expect_both_paths(path, source, "the directive at the buffer's end less " + std::to_string(offset));
+    }
     for (const std::string& shape : line_shapes()) {
         for (size_t offset = 0; offset < 48; offset += 3) {
             std::string source = filler;
