@@ -245,8 +245,8 @@ size_t next_mark_neon(const unsigned char* b, size_t from)
 struct avx2_form {
     struct setup {
         __m256i marks, line_end, quote, cr, ctrl_z, plain_low, plain_span;
-        __m256i exceptions[8];
-        unsigned exception_count;
+        __m256i low_nibble, rows_low, rows_high, bit_of_row;
+        bool by_range;  // the plain bytes are one range: two comparisons tell them
     };
 
     __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
@@ -259,9 +259,16 @@ struct avx2_form {
         s.ctrl_z = _mm256_set1_epi8(26);
         s.plain_low = _mm256_set1_epi8(static_cast<char>(classes->plain_low));
         s.plain_span = _mm256_set1_epi8(static_cast<char>(classes->plain_span));
-        s.exception_count = classes->exception_count;
-        for (unsigned k = 0; k < s.exception_count; ++k)
-            s.exceptions[k] = _mm256_set1_epi8(static_cast<char>(classes->exceptions[k]));
+        s.by_range = classes->exception_count == 0;
+        s.low_nibble = _mm256_set1_epi8(15);
+        s.rows_low =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->rows[0])));
+        s.rows_high =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->rows[1])));
+        static const unsigned char bit_of_row[16] = {
+            1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        s.bit_of_row =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bit_of_row)));
         return s;
     }
 
@@ -278,16 +285,32 @@ struct avx2_form {
         __m256i stop = _mm256_or_si256(
             _mm256_or_si256(_mm256_cmpeq_epi8(v, s.cr), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
             _mm256_cmpeq_epi8(v, s.ctrl_z));
-        __m256i x = _mm256_sub_epi8(v, s.plain_low);
-        __m256i plain = _mm256_cmpeq_epi8(_mm256_min_epu8(x, s.plain_span), x);
-        for (unsigned k = 0; k < s.exception_count; ++k)
-            plain = _mm256_andnot_si256(_mm256_cmpeq_epi8(v, s.exceptions[k]), plain);
+        __m256i plain;
+        if (s.by_range) {
+            __m256i x = _mm256_sub_epi8(v, s.plain_low);
+            plain = _mm256_cmpeq_epi8(_mm256_min_epu8(x, s.plain_span), x);
+        } else {
+            // The row of the byte's low four bits, from the table of its
+            // half (the top bit picks it), holds the bit of its high ones.
+            __m256i low = _mm256_and_si256(v, s.low_nibble);
+            __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), s.low_nibble);
+            __m256i row = _mm256_blendv_epi8(
+                _mm256_shuffle_epi8(s.rows_low, low), _mm256_shuffle_epi8(s.rows_high, low), v);
+            __m256i bit = _mm256_and_si256(row, _mm256_shuffle_epi8(s.bit_of_row, high));
+            plain = _mm256_xor_si256(_mm256_cmpeq_epi8(bit, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+        }
         return {static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.line_end))),
             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.quote))),
             static_cast<uint32_t>(_mm256_movemask_epi8(stop)),
             ~static_cast<uint32_t>(_mm256_movemask_epi8(plain))};
     }
 };
+
+__attribute__((target("avx2"))) uint32_t odd_bytes_avx2(
+    const unsigned char* p, const scan_byte_classes* classes)
+{
+    return avx2_form::window_at(p, avx2_form::make(classes)).odd;
+}
 
 // Flattened: the test's loop and its looks are one body compiled for AVX2,
 // since a function for other processors cannot take AVX2 code inline.
@@ -321,7 +344,12 @@ void scan_choose_machine(scan_machine* machine)
     machine->next_mark = next_mark_words;
     machine->decide_lines = decide_lines_base;
 #endif
-    scan_byte_classes* c = &machine->classes;
+    scan_make_classes(list_plain_byte, &machine->classes);
+}
+
+void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
+{
+    memset(c->rows, 0, sizeof c->rows);
     for (int v = 0; v < 256; ++v) {
         unsigned bits = 0;
         if (v == 10)
@@ -330,25 +358,26 @@ void scan_choose_machine(scan_machine* machine)
             bits |= kernel_class_quote;
         if (v == 13 || v == 0 || v == 26)
             bits |= kernel_class_stop;
-        if (!list_plain_byte[v])
+        if (!plain[v])
             bits |= kernel_class_odd;
         if (directive_may_follow(static_cast<unsigned char>(v)))
             bits |= kernel_class_after_hash;
         c->of[v] = static_cast<unsigned char>(bits);
     }
-    // The vector forms test a range and a few bytes inside it that are not
-    // plain. A table they cannot express so calls every byte odd, which
-    // sends every name through list_write_name: slower, never wrong.
+    // The SSE2 and NEON forms test a range and a few bytes inside it that
+    // are not plain. A table they cannot express so calls every byte odd,
+    // which sends every name through list_write_name: slower, never wrong.
+    // AVX2 reads such a table by rows, and so does the plain code by of.
     int low = 0;
-    while (low < 256 && !list_plain_byte[low])
+    while (low < 256 && !plain[low])
         ++low;
     int high = 255;
-    while (high > low && !list_plain_byte[high])
+    while (high > low && !plain[high])
         --high;
     c->exception_count = 0;
     bool expressible = low < 256;
     for (int v = low + 1; expressible && v < high; ++v) {
-        if (list_plain_byte[v])
+        if (plain[v])
             continue;
         if (c->exception_count == sizeof c->exceptions)
             expressible = false;
@@ -356,11 +385,25 @@ void scan_choose_machine(scan_machine* machine)
             c->exceptions[c->exception_count++] = static_cast<unsigned char>(v);
     }
     if (!expressible) {
-        // An empty range: 1 to 0, which no byte minus 1 is at most.
+        // The range of byte 1 alone, and it an exception: nothing plain.
         low = 1;
-        high = 0;
-        c->exception_count = 0;
+        high = 1;
+        c->exceptions[0] = 1;
+        c->exception_count = 1;
+    }
+    for (int v = 0; v < 256; ++v) {
+        if (plain[v])
+            c->rows[v >> 7][v & 15] |= static_cast<unsigned char>(1u << ((v >> 4) & 7));
     }
     c->plain_low = static_cast<unsigned char>(low);
     c->plain_span = static_cast<unsigned char>(high - low);
+}
+
+uint32_t kernel_odd_bytes(const scan_machine* machine, const unsigned char* p)
+{
+#if defined(HDRSCAN_AVX2)
+    if (machine->decide_lines == decide_lines_avx2)
+        return odd_bytes_avx2(p, &machine->classes);
+#endif
+    return kernel_window_at(p, kernel_setup_window(&machine->classes)).odd;
 }

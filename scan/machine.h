@@ -387,4 +387,12 @@ struct kernel_base_form {
     }
 };
 
+// Fills classes from plain, a table of 256 entries of which nonzero ones
+// mark the bytes that go into a name as they stand (list_plain_byte).
+void scan_make_classes(const unsigned char plain[256], scan_byte_classes* classes);
+
+// The odd bytes of the 32 bytes at p, bit i for byte i, as the include line
+// test that machine chose sees them (kernel_window's odd); for the tests.
+uint32_t kernel_odd_bytes(const scan_machine* machine, const unsigned char* p);
+
 #endif

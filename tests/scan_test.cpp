@@ -15,6 +15,7 @@
 #include "harness.h"
 #include "reference.h"
 #include "scan/directive.h"
+#include "scan/machine.h"
 #include "scan/scan.h"
 #include "scan/scan_parts.h"
 
@@ -367,6 +368,68 @@ TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 }
 
 #endif
+
+// A name is copied straight into the outputs only where the line test's
+// form calls none of its bytes odd: held to the table the classes come
+// from, for tables a range describes, a range with holes, more holes than
+// the range forms take (SSE2 and NEON then call every byte odd, AVX2 and
+// the plain code read any table), none and all plain, and random ones,
+// with each byte value at each place of the 32 bytes.
+TEST(line_test, odd_bytes_follow_the_plain_table)
+{
+    std::vector<std::vector<unsigned char>> tables;
+    std::vector<unsigned char> table(256, 0);
+    for (int v = 0x21; v < 0x7f; ++v)
+        table[static_cast<size_t>(v)] = 1;
+    tables.push_back(table);
+    for (const char* hole : {"#", "#$%", "!#$%(*:;=?[\\{|~"}) {
+        std::vector<unsigned char> t = table;
+        for (const char* c = hole; *c; ++c)
+            t[static_cast<unsigned char>(*c)] = 0;
+        tables.push_back(t);
+    }
+    tables.push_back(std::vector<unsigned char>(256, 0));
+    tables.push_back(std::vector<unsigned char>(256, 1));
+    unsigned seed = 7;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<unsigned char> t(256);
+        for (unsigned char& v : t) {
+            seed = seed * 1103515245u + 12345u;
+            v = (seed >> 16) % 3 != 0;
+        }
+        tables.push_back(t);
+    }
+    for (size_t n = 0; n < tables.size(); ++n) {
+        scan_machine machine = *harness_machine();
+        scan_make_classes(tables[n].data(), &machine.classes);
+        unsigned char bytes[64] = {};
+        for (int v = 0; v < 256; ++v) {
+            for (size_t at = 0; at < 32; ++at) {
+                // Letters around the one byte: no LF, after which the
+                // masks need not tell.
+                for (size_t i = 0; i < 32; ++i)
+                    bytes[i] = static_cast<unsigned char>('a' + (i + static_cast<size_t>(v)) % 26);
+                bytes[at] = static_cast<unsigned char>(v);
+                uint32_t odd = kernel_odd_bytes(&machine, bytes);
+                uint32_t wanted = 0;
+                for (size_t i = 0; i < 32; ++i) {
+                    if (!tables[n][bytes[i]])
+                        wanted |= uint32_t {1} << i;
+                }
+                // The masks tell only the bytes before an LF.
+                uint32_t seen = v == 10 ? (uint32_t {1} << at) - 1 : ~uint32_t {0};
+                // Every byte that is not plain is odd; and where a form can
+                // read the table (a range and up to 8 holes: the first
+                // three tables and the last but random ones), no other.
+                ASSERT_EQ(odd & wanted & seen, wanted & seen)
+                    << "table " << n << ", byte " << v << " at " << at;
+                if (n < 3 || n == 4 || n == 5) {
+                    ASSERT_EQ(odd & seen, wanted & seen) << "table " << n << ", byte " << v << " at " << at;
+                }
+            }
+        }
+    }
+}
 
 // The directive match decides most places by one compare of a packed word,
 // whose bytes must stand where the machine loads them from, and folds case
