@@ -227,6 +227,9 @@ std::vector<std::string> line_shapes()
         "#include \"\"\n",
         "#  INCLUDE\t\"Up.H\"\r\n",
         "#\rinclude \"cr.h\"\n",
+        "#include \"a\rb.h\"\r\n",
+        std::string("#include \"z\0.h\"\r\n", 17),
+        "#include \"z.h\"\x1a\r\n",
         "#\r\r\n#include \"a.h\"\n",
         "    #include \"lead.h\"\n",
         "// #include \"c.h\"\r\n",
@@ -306,6 +309,19 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     std::string filler;
     while (filler.size() < text_buffer_size - 600)
         filler += "int filler_line_without_directive;\n";
+    // A last line cut by the end of the text, after a first read whose
+    // bytes, still in the buffer past the text, hold quotes and LFs: the
+    // line test must not read them as the line's.
+    for (const char* last : {"#include \"abc", "#include \"ab\"c", "#include \"\r"}) {
+        std::string source;
+        while (source.size() < text_buffer_size)
+            source += "q\"\n";
+        source.resize(text_buffer_size);
+        source.back() = '\n';
+        source += last;
+        write_file(path, source);
+        expect_both_paths(path, source, std::string("a last line ") + last);
+    }
     // The directive itself cut by the buffer's end at each of its bytes.
     for (size_t offset = 1; offset <= 10; ++offset) {
         std::string source = filler + std::string(text_buffer_size - filler.size() - offset - 1, 'p') + "\n";
