@@ -364,10 +364,10 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
             bits |= kernel_class_after_hash;
         c->of[v] = static_cast<unsigned char>(bits);
     }
-    // The SSE2 and NEON forms test a range and a few bytes inside it that
-    // are not plain. A table they cannot express so calls every byte odd,
-    // which sends every name through list_write_name: slower, never wrong.
-    // AVX2 reads such a table by rows, and so does the plain code by of.
+    // SSE2 tests a range and a few bytes inside it that are not plain. A
+    // table it cannot express so calls every byte odd, which sends every
+    // name through list_write_name: slower, never wrong. AVX2 and NEON
+    // read any table but a plain range by rows, the plain code by of.
     int low = 0;
     while (low < 256 && !plain[low])
         ++low;

@@ -289,9 +289,8 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
 // What kernel_window_at compares with, made once for many lines so that
 // it stays in registers.
 struct kernel_window_setup {
-    uint8x16_t bits, plain_low, plain_span;
-    uint8x16_t exceptions[8];
-    unsigned exception_count;
+    uint8x16_t bits, plain_low, plain_span, low_nibble, rows_low, rows_high;
+    bool by_range;  // the plain bytes are one range: two comparisons tell them
 };
 
 inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
@@ -301,9 +300,10 @@ inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
     s.bits = vld1q_u8(bit_of_lane);
     s.plain_low = vdupq_n_u8(classes->plain_low);
     s.plain_span = vdupq_n_u8(classes->plain_span);
-    s.exception_count = classes->exception_count;
-    for (unsigned k = 0; k < s.exception_count; ++k)
-        s.exceptions[k] = vdupq_n_u8(classes->exceptions[k]);
+    s.low_nibble = vdupq_n_u8(15);
+    s.rows_low = vld1q_u8(classes->rows[0]);
+    s.rows_high = vld1q_u8(classes->rows[1]);
+    s.by_range = classes->exception_count == 0;
     return s;
 }
 
@@ -321,9 +321,17 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
         uint8x16_t any_stop = vorrq_u8(
             vorrq_u8(vceqq_u8(v[h], vdupq_n_u8(13)), vceqzq_u8(v[h])), vceqq_u8(v[h], vdupq_n_u8(26)));
         stop[h] = vandq_u8(any_stop, s.bits);
-        uint8x16_t plain = vcleq_u8(vsubq_u8(v[h], s.plain_low), s.plain_span);
-        for (unsigned k = 0; k < s.exception_count; ++k)
-            plain = vbicq_u8(plain, vceqq_u8(v[h], s.exceptions[k]));
+        uint8x16_t plain;
+        if (s.by_range) {
+            plain = vcleq_u8(vsubq_u8(v[h], s.plain_low), s.plain_span);
+        } else {
+            // The row of the byte's low four bits, from the table of its
+            // half, holds the bit of its high ones (bits repeats them).
+            uint8x16_t low = vandq_u8(v[h], s.low_nibble);
+            uint8x16_t row = vbslq_u8(
+                vcgeq_u8(v[h], vdupq_n_u8(0x80)), vqtbl1q_u8(s.rows_high, low), vqtbl1q_u8(s.rows_low, low));
+            plain = vtstq_u8(row, vqtbl1q_u8(s.bits, vshrq_n_u8(v[h], 4)));
+        }
         odd[h] = vbicq_u8(s.bits, plain);
     }
     uint8x16_t a = vpaddq_u8(line_end[0], line_end[1]);

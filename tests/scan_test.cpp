@@ -388,8 +388,8 @@ TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 // A name is copied straight into the outputs only where the line test's
 // form calls none of its bytes odd: held to the table the classes come
 // from, for tables a range describes, a range with holes, more holes than
-// the range forms take (SSE2 and NEON then call every byte odd, AVX2 and
-// the plain code read any table), none and all plain, and random ones,
+// SSE2's range form takes (it then calls every byte odd; the other forms
+// read any table), none and all plain, and random ones,
 // with each byte value at each place of the 32 bytes.
 TEST(line_test, odd_bytes_follow_the_plain_table)
 {
