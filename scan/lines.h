@@ -86,8 +86,11 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
         // The common directive is told by one compare, and most '#' that
         // open none by the byte after them (at most the stop at the
         // buffer's end, where the directive would be cut).
+        // The word may run past the buffered text into bytes that are not
+        // the text's: then the LF the line test needs is there too, and
+        // the line goes to the exact path.
         ptrdiff_t directive = 8;
-        if (at + 8 > len || !directive_word_at(kernel_load8(b + at))) {
+        if (!directive_word_at(kernel_load8(b + at))) {
             if (!(classes[b[at + 1]] & kernel_class_after_hash) && at + 1 < len) {
                 scan = at + 1;
                 continue;
