@@ -351,19 +351,16 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
 {
     memset(c->rows, 0, sizeof c->rows);
     for (int v = 0; v < 256; ++v) {
-        unsigned bits = 0;
-        if (v == 10)
-            bits |= kernel_class_line_end;
-        if (v == '"')
-            bits |= kernel_class_quote;
-        if (v == 13 || v == 0 || v == 26)
-            bits |= kernel_class_stop;
-        if (!plain[v])
-            bits |= kernel_class_odd;
+        unsigned bits = plain[v] ? 0 : kernel_class_odd;
         if (directive_may_follow(static_cast<unsigned char>(v)))
             bits |= kernel_class_after_hash;
         c->of[v] = static_cast<unsigned char>(bits);
     }
+    c->of[10] |= kernel_class_line_end;
+    c->of[static_cast<unsigned char>('"')] |= kernel_class_quote;
+    const unsigned char stops[3] = {0, 13, 26};
+    for (unsigned char stop : stops)
+        c->of[stop] |= kernel_class_stop;
     // SSE2 tests a range and a few bytes inside it that are not plain. A
     // table it cannot express so calls every byte odd, which sends every
     // name through list_write_name: slower, never wrong. AVX2 and NEON
