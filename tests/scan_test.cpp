@@ -239,6 +239,8 @@ std::vector<std::string> line_shapes()
         std::string("\0#include \"z.h\"\n", 16),
         "#include \"z.h\"\x1a\n",
         "#include \"my file.h\"\n",
+        "#include \".WAIT\"\n",
+        "#include \"$(x).h\" \"#.h\"\n",
         "#include \"\x7f\x80\xff.h\"\n",
         "#include \"t\t.h\"\n",
         "#include \"" + std::string(28, 'n') + "\"\r\n",
