@@ -56,9 +56,10 @@ line_found decide_long_line(const unsigned char* b, size_t line, size_t at, cons
 // a Ctrl-Z or at the end of the buffered text, and returns that index;
 // s->pos is then the start of the piece it stands in or an earlier piece
 // start, and no byte before it holds Ctrl-Z or begins a directive the
-// exact path has not decided. form gives the looks at 32 bytes
-// (kernel_*_form in scan/machine.h); scan/machine.cpp makes this function
-// once for each form the run may choose.
+// exact path has not decided. form gives the looks at 32 bytes and the
+// search (kernel_base_form in scan/machine.h, the AVX2 form in
+// scan/machine.cpp), which makes this function once for each form the run
+// may choose.
 template<class form>
 inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_machine* machine)
 {
