@@ -314,7 +314,16 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     // A last line cut by the end of the text, after a first read whose
     // bytes, still in the buffer past the text, hold quotes and LFs: the
     // line test must not read them as the line's.
-    for (const char* last : {"#include \"abc", "#include \"ab\"c", "#include \"\r"}) {
+    // The last lines' lengths put the read's old quotes and LFs at every
+    // phase after them.
+    std::vector<std::string> lasts = {"#include \"ab\"c", "#include \"\r"};
+    for (const char* lead : {"", "  "}) {
+        for (const char* tail : {"\"a", "\"ab", "\"abc"}) {
+            lasts.push_back(std::string(lead) + "#include " + tail);
+            lasts.push_back(std::string(lead) + "#include" + std::string(40, ' ') + tail);
+        }
+    }
+    for (const std::string& last : lasts) {
         std::string source;
         while (source.size() < text_buffer_size)
             source += "q\"\n";
