@@ -223,6 +223,7 @@ std::vector<std::string> line_shapes()
         "#inc\rlude \"a.h\"\n",
         "#include <a.h>\n",
         "#include \"lone.h\n",
+        "#include \"lone.h\n\"q\" x\n",
         "#include \"a.h\" \"b.h\"\n",
         "#include \"\"\n",
         "#  INCLUDE\t\"Up.H\"\r\n",
