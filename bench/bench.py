@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs hdrscan side by side with the floor program and with gcc -MM -MG.
 
-  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...]
+  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...] [--plot FILE]
 
 Corpora are generated into a temporary folder (never into the repository).
 Each case warms up once, then runs the two commands alternately N times
@@ -10,7 +10,11 @@ with a warm page cache; memory is the child's peak resident set (wait4).
 The floor lists the directory and reads every source with 1 MiB reads,
 doing nothing with the bytes, then writes as many bytes as hdrscan's list
 holds to standard output and to a list file of its own, emptied at open as
-hdrscan's is: the least any program can do for the same job.
+hdrscan's is: the least any program can do for the same job. With --plot,
+the shapes' times are drawn against their share of include lines into
+FILE (a PNG), where matplotlib is installed (Debian: python3-matplotlib).
+Instruction counts, steadier than times on a shared machine, come from
+bench/instructions.py.
 """
 import argparse
 import os
@@ -93,6 +97,34 @@ def line(name, label_a, ma, label_b, mb, note=""):
           flush=True)
 
 
+def plot(points, path):
+    """Draws hdrscan's and the floor's times against the share of include
+    lines, points being (share in percent, hdrscan seconds, floor seconds)."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+    except ImportError:
+        print("plot   matplotlib is not installed (Debian: python3-matplotlib); no plot drawn")
+        return
+    points = sorted(points)
+    shares = [p[0] for p in points]
+    fig, ax = plt.subplots(figsize=(6.4, 3.6), dpi=100)
+    ax.plot(shares, [p[1] for p in points], "o-", label="hdrscan")
+    ax.plot(shares, [p[2] for p in points], "s--", label="floor: read and write the same bytes")
+    ax.set_xscale("symlog", linthresh=2)
+    ax.set_xticks(shares)
+    ax.set_xticklabels(["%g%%" % x for x in shares])
+    ax.set_xlabel("share of lines that are quoted includes (1 GiB source)")
+    ax.set_ylabel("seconds, median")
+    ax.set_ylim(bottom=0)
+    ax.grid(True, alpha=0.3)
+    ax.legend()
+    fig.tight_layout()
+    fig.savefig(path)
+    print("plot    drawn into %s" % path, flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(TOP, "build"))
@@ -101,6 +133,7 @@ def main():
     ap.add_argument("--keep", action="store_true", help="keep the corpora")
     ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, wide, peer, memory)")
     ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
+    ap.add_argument("--plot", help="draw the shapes' times against their share of includes into this PNG")
     args = ap.parse_args()
     wanted = set(args.cases.split(",")) if args.cases else None
     run_case = lambda name: wanted is None or name in wanted
@@ -113,14 +146,15 @@ def main():
 
     # The shapes of source: 1 GiB each, from no '#' at all to every line an
     # include, with their targets as ratios to the floor.
+    # The share of include lines is what the plot draws them by.
     shapes = [
-        ("nohash", ["nohash", 1024], "no '#'", 1.15),
-        ("dense2", ["dense", 1024, 2, "LF"], "2% includes", 1.5),
-        ("dense10", ["dense", 1024, 10, "LF"], "10% includes", 2.4),
-        ("dense10crlf", ["dense", 1024, 10, "CRLF"], "10%, CR LF", 2.4),
-        ("dense25", ["dense", 1024, 25, "LF"], "25% includes", 4.2),
-        ("allinc", ["allinc", 1024], "every line", 15),
-        ("hashes", ["hashes", 1024], "'#' every 84", 2.5),
+        ("nohash", ["nohash", 1024], "no '#'", 1.12, 0),
+        ("dense2", ["dense", 1024, 2, "LF"], "2% includes", 1.3, 2),
+        ("dense10", ["dense", 1024, 10, "LF"], "10% includes", 1.5, 10),
+        ("dense10crlf", ["dense", 1024, 10, "CRLF"], "10%, CR LF", 1.5, None),
+        ("dense25", ["dense", 1024, 25, "LF"], "25% includes", 1.75, 25),
+        ("allinc", ["allinc", 1024], "every line", 1.65, 100),
+        ("hashes", ["hashes", 1024], "'#' every 84", 2.5, None),
     ]
     if run_case("many") and not os.path.isdir(d("many")):
         gen("many", d("many"), 20000)
@@ -135,12 +169,14 @@ def main():
         gen("big", d("big"), 1024)
     if run_case("memory") and not os.path.isdir(d("small")):
         gen("small", d("small"))
+    if run_case("memory") and not os.path.isdir(d("big64")):
+        gen("big", d("big64"), 64)
     if run_case("wide") and not os.path.isdir(d("wide100k")):
         gen("wide", d("wide100k"), 100000, 1000)
     if run_case("wide") and not os.path.isdir(d("wide10k")):
         gen("wide", d("wide10k"), 10000, 100)
     if run_case("shapes"):
-        for name, how, _, _ in shapes:
+        for name, how, _, _, _ in shapes:
             if not os.path.isdir(d(name)):
                 gen(how[0], d(name), *how[1:])
 
@@ -148,14 +184,19 @@ def main():
           "and writes the list's bytes; corpora in %s" % (args.runs, work))
     if run_case("many"):
         a, b = against_floor(hdrscan, floor, d("many"), args.runs)
-        line("many", "hdrscan", a, "floor", b, "   (target <= 1.25)")
+        line("many", "hdrscan", a, "floor", b, "   (target <= 1.15)")
     if run_case("big"):
         a, b = against_floor(hdrscan, floor, d("big"), args.runs)
-        line("big", "hdrscan", a, "floor", b, "   (1% includes)")
+        line("big", "hdrscan", a, "floor", b, "   (1% includes, target <= 1.3)")
     if run_case("shapes"):
-        for name, _, label, target in shapes:
+        points = []
+        for name, _, label, target, share in shapes:
             a, b = against_floor(hdrscan, floor, d(name), args.runs)
             line("shape", "hdrscan", a, "floor", b, "   %-13s (target <= %g)" % (label, target))
+            if share is not None:
+                points.append((share, a, b))
+        if args.plot:
+            plot(points, args.plot)
     if run_case("wide"):
         a100, b100 = against_floor(hdrscan, floor, d("wide100k"), args.runs)
         line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")
@@ -170,10 +211,14 @@ def main():
         print("peer    hdrscan %9.4f s   gcc -MM -MG %9.4f s   gcc takes %.0f times as long   (target >= 100)"
               % (a, b, b / a), flush=True)
     if run_case("memory"):
+        # A small source leaves most of the read and write buffers untouched;
+        # from 64 MiB on they are all in use, and the peak must stay flat.
         small_rss = peak_rss(peak, hdrscan, d("small"))
+        mid_rss = peak_rss(peak, hdrscan, d("big64"))
         big_rss = peak_rss(peak, hdrscan, d("big"))
-        print("memory  peak RSS %d KiB on a 1 KiB source, %d KiB on the 1 GiB source, difference %d KiB"
-              "   (target < 2048, difference <= 128)" % (small_rss, big_rss, big_rss - small_rss))
+        print("memory  peak RSS %d KiB on a 1 KiB source, %d KiB on a 64 MiB one, %d KiB on the 1 GiB one,"
+              " difference %d KiB   (target < 2048, difference from 64 MiB <= 128)"
+              % (small_rss, mid_rss, big_rss, big_rss - mid_rss))
     if not args.keep and not args.work:
         shutil.rmtree(work)
 

@@ -25,7 +25,8 @@ struct run_state {
     text_writer* console;   // standard output
     plat_handle err;        // standard error, for messages; plat_no_handle when closed
     search_state* search;   // the one search of the run
-    bool console_terminal;  // standard output is a terminal a person reads
+    bool console_terminal;        // standard output is a terminal a person reads
+    const scan_machine* machine;  // the scanner's forms, chosen once for the run
 };
 
 // Tells whether arg holds one of the option forms anywhere in it.
@@ -214,7 +215,7 @@ int generate_list(const run_state* run, const char* list_name)
         for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out);
+            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out, run->machine);
             if (found != search_bad_name)
                 report_left_out(run, search->found_name, &out);
             if (failure) {
@@ -252,9 +253,11 @@ int hdrscan_main(int argc, char** argv)
     // big buffers off the stack.
     static text_writer console;
     static search_state search;
+    static scan_machine machine;
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
-    run_state run = {&console, std.err, &search, std.out_terminal != 0};
+    scan_choose_machine(&machine);
+    run_state run = {&console, std.err, &search, std.out_terminal != 0, &machine};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

@@ -14,7 +14,7 @@
 #include "harness.h"
 #include "platform/platform.h"
 #include "reference.h"
-#include "scan/scan.h"
+#include "scan/scan_parts.h"
 
 namespace {
 

@@ -25,6 +25,12 @@ def seeds():
     yield b"\x0b" + (b"#" * 100 + b"\r") * 6
     yield b"\x0c" + bytes(range(256)) * 3
     yield b"\x0d" + (b'#include "' + b"n" * 240 + b'"\r\n') * 3
+    # For the line test's target (fuzz_lines.cpp), whose first two bytes
+    # place the lines: CR before LF at the windows' edges, near the buffer's
+    # end and the 254-byte cut.
+    yield b"\x00\x07" + b"".join(b'#include "' + b"w" * n + b'"\r\n' for n in range(16, 26))
+    yield b"\x01\x2a" + b'#include "a.h"\r\r\n  #include "b.h"\n"q" #include "c.h"\n'
+    yield b"\x03\x3f" + b'#include "a b.h"\n#include "\x7f.h"\n#include "z.h"\x1a\n'
 
 
 def main():

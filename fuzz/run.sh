@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzer with clang and runs it: fuzz/run.sh [SECONDS] [JOBS] [TARGET]
-# TARGET is fuzz_scan (the default), fuzz_scan_sse2, the code of x86-64
+# TARGET is fuzz_scan (the default), fuzz_lines (include lines where the
+# line test and the exact path meet), fuzz_scan_sse2, the code of x86-64
 # machines without AVX2, or fuzz_scan_scalar, the code of machines without
 # SSE2.
 # The corpus grows in build-fuzz/corpus; a failing input is kept in

@@ -290,6 +290,23 @@ void list_write_name(list_output* out, const char* name, size_t length)
     text_write_bytes(out->list_file, " ", 1);
 }
 
+bool list_reserve(list_output* out, size_t bytes, list_cursor* at)
+{
+    // The fixed-size copies of short names write past their blanks.
+    bytes += text_read_slack;
+    if (!text_reserve(out->console, bytes) || !text_reserve(out->list_file, bytes))
+        return false;
+    at->console = out->console->buffer + out->console->len;
+    at->list_file = out->list_file->buffer + out->list_file->len;
+    return true;
+}
+
+void list_commit(list_output* out, const list_cursor* at)
+{
+    out->console->len = static_cast<size_t>(at->console - out->console->buffer);
+    out->list_file->len = static_cast<size_t>(at->list_file - out->list_file->buffer);
+}
+
 void list_end_entry(list_output* out)
 {
     text_write(out->console, "\n");

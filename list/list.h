@@ -50,12 +50,20 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind);
 // stands, 0 for one that needs list_write_name's care.
 extern const unsigned char list_plain_byte[256];
 
+// Tells whether a name of plain bytes alone stays plain with the first of
+// its length bytes: a '.' first is left to list_write_name, which tells BSD
+// make's special sources (".WAIT") from file names.
+inline bool list_plain_start(const char* name, size_t length)
+{
+    return length == 0 || name[0] != '.';
+}
+
 // Tells whether the include name of length bytes goes out to every output
-// as it stands: plain bytes only, and no '.' first (a special source is
-// decided there). A fast path copies such a name straight into the writers.
+// as it stands: plain bytes only, and a plain start. A fast path copies
+// such a name straight into the writers.
 inline bool list_name_is_plain(const char* name, size_t length)
 {
-    if (length > 0 && name[0] == '.')
+    if (!list_plain_start(name, length))
         return false;
     for (size_t i = 0; i < length; ++i) {
         if (!list_plain_byte[static_cast<unsigned char>(name[i])])
@@ -103,6 +111,34 @@ bool list_begin_entry(list_output* out, const char* object_name, size_t length);
 // past it may be read) and its blank to both outputs, or leaves it out of
 // both and notes why.
 void list_write_name(list_output* out, const char* name, size_t length);
+
+// Where list_put_plain_name writes next in each output's buffer.
+struct list_cursor {
+    unsigned char* console;
+    unsigned char* list_file;
+};
+
+// Makes room in both outputs for names and their blanks of up to bytes
+// bytes in all, written by list_put_plain_name at *at, writing out what
+// they gathered where needed. Returns true with *at set when both take
+// them; false when either drops its writes or the room is more than it
+// holds, and then every name goes through list_write_name. Until
+// list_commit, nothing else may write to the outputs.
+bool list_reserve(list_output* out, size_t bytes, list_cursor* at);
+
+// Writes one include name (length bytes, each of them plain by
+// list_plain_byte, and list_plain_start) and its blank at both cursors of *at, within the room
+// list_reserve made, and moves them on; the same bytes as list_write_name.
+// Up to text_read_slack bytes past the name may be read, and as many past
+// its blank written over.
+inline void list_put_plain_name(list_cursor* at, const char* name, size_t length)
+{
+    at->console = text_put_word(at->console, name, length);
+    at->list_file = text_put_word(at->list_file, name, length);
+}
+
+// Makes the bytes written before the cursors of at part of the outputs.
+void list_commit(list_output* out, const list_cursor* at);
 
 // Ends the entry: one line end on the console, two in the list file.
 void list_end_entry(list_output* out);

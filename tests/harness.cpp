@@ -1,8 +1,21 @@
 #include "harness.h"
 
 #include "platform/platform.h"
+#include "scan/reader.h"
 #include "scan/scan.h"
+#include "scan/scan_parts.h"
 #include "text/text.h"
+
+const scan_machine* harness_machine()
+{
+    static scan_machine machine;
+    static bool chosen = false;
+    if (!chosen) {
+        scan_choose_machine(&machine);
+        chosen = true;
+    }
+    return &machine;
+}
 
 harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t size)
 {
@@ -18,8 +31,12 @@ harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t
     for (;;) {
         if (holding) {
             text_piece piece;
-            if (!text_read_include_piece(&reader, buffer.data(), size, &piece))
+            text_include_result result =
+                text_read_include_piece(&reader, harness_machine(), reader.pos, buffer.data(), size, &piece);
+            if (result == text_include_result::over)
                 break;
+            if (result == text_include_result::refilled)
+                continue;
             got.pieces.emplace_back(piece.bytes, piece.length);
             if (piece.ends_line)
                 got.pieces.back() += '\n';
@@ -37,7 +54,7 @@ harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t
     return got;
 }
 
-int harness_scan(const char* path, const char* console_path, const char* list_path)
+int harness_scan(const char* path, const char* console_path, const char* list_path, bool exact_only)
 {
     static text_writer console;
     static text_writer list_file;
@@ -49,7 +66,8 @@ int harness_scan(const char* path, const char* console_path, const char* list_pa
     }
     static list_output out;
     list_attach(&out, &console, &list_file, false);
-    int result = scan_source(path, &out);
+    int result = scan_source_by(
+        path, &out, harness_machine(), exact_only ? scan_path::exact_only : scan_path::line_test_first);
     text_close_writer(&list_file);
     text_close_writer(&console);
     return result;

@@ -21,9 +21,14 @@ struct harness_read {
 harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t size = 255);
 
 // Runs scan_source on the source at path with its console and list file
-// created at console_path and list_path (all zero-terminated). Returns its
-// result (0 or an error code), or -1 when an output cannot be created.
-int harness_scan(const char* path, const char* console_path, const char* list_path);
+// created at console_path and list_path (all zero-terminated); with
+// exact_only, every piece takes the exact path. Returns its result (0 or an
+// error code), or -1 when an output cannot be created.
+int harness_scan(const char* path, const char* console_path, const char* list_path, bool exact_only = false);
+
+struct scan_machine;
+// The scanner's forms as the run chooses them on this machine, chosen once.
+const scan_machine* harness_machine();
 
 // The system's text for an error code, as the tool's messages give it.
 std::string harness_error_text(int error);

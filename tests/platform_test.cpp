@@ -13,6 +13,7 @@
 #include "files.h"
 #include "fixture.h"
 #include "platform/platform.h"
+#include "scan/reader.h"
 #include "text/text.h"
 
 namespace {

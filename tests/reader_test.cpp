@@ -10,7 +10,8 @@
 #include "files.h"
 #include "harness.h"
 #include "reference.h"
-#include "text/kernels.h"
+#include "scan/machine.h"
+#include "scan/reader.h"
 #include "text/text.h"
 
 namespace {
@@ -224,7 +225,7 @@ TEST(reader, search_finds_the_first_mark_from_every_start)
                         b[at] = mark;
                     if (at + 3 < len)
                         b[at + 3] = '\x1a';
-                    ASSERT_EQ(kernel_next_mark(b, from), at)
+                    ASSERT_EQ(harness_machine()->next_mark(b, from), at)
                         << "from " << from << ", mark " << int(mark) << ", filler " << int(filler[0]);
                 }
             }

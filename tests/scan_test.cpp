@@ -14,8 +14,10 @@
 #include "files.h"
 #include "harness.h"
 #include "reference.h"
+#include "scan/directive.h"
+#include "scan/machine.h"
 #include "scan/scan.h"
-#include "text/directive.h"
+#include "scan/scan_parts.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ names piece_names(const std::string& source, int fold_case)
         char lowered[scan_piece_buffer];
         memcpy(piece, p.data(), p.size());
         const char* name = nullptr;
-        text_piece tp = {piece, p.size(), 0, text_no_directive};
+        text_piece tp = {piece, p.size(), 0};
         int n = scan_piece(&tp, fold_case, lowered, &name);
         if (n)
             found.emplace_back(name, static_cast<size_t>(n - 1));
@@ -109,13 +111,13 @@ struct scan_capture {
     std::string list;
 };
 
-scan_capture capture_scan(const std::string& path)
+scan_capture capture_scan(const std::string& path, bool exact_only = false)
 {
     scan_capture capture;
     std::string dir = make_temp_dir();
     std::string console_path = dir + "/console";
     std::string list_path = dir + "/list";
-    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str());
+    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str(), exact_only);
     capture.console = read_file(console_path);
     capture.list = read_file(list_path);
     remove_tree(dir);
@@ -213,6 +215,151 @@ TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
     EXPECT_EQ(piece_names(source, 0), reference_names(source, false));
 }
 
+// The include lines that the line test decides itself, or must leave to the
+// exact path, each one step from the other: a CR before the LF or
+// elsewhere, a zero byte, a Ctrl-Z, a quote before the directive, odd bytes
+// in the name, a lead of blanks or text, no line end.
+std::vector<std::string> line_shapes()
+{
+    return {
+        "#include \"a.h\"\n",
+        "#include \"a.h\"\r\n",
+        "#include \"a.h\"\r\r\n",
+        "#include \"a.h\"\r",
+        "#include \"a\r.h\"\n",
+        "#inc\rlude \"a.h\"\n",
+        "#include <a.h>\n",
+        "#include \"lone.h\n",
+        "#include \"lone.h\n\"q\" x\n",
+        "#include \"a.h\" \"b.h\"\n",
+        "#include \"\"\n",
+        "#  INCLUDE\t\"Up.H\"\r\n",
+        "#\rinclude \"cr.h\"\n",
+        "#include \"a\rb.h\"\r\n",
+        std::string("#include \"z\0.h\"\r\n", 17),
+        "#include \"z.h\"\x1a\r\n",
+        "#\r\r\n#include \"a.h\"\n",
+        "    #include \"lead.h\"\n",
+        "// #include \"c.h\"\r\n",
+        "\"q\" #include \"w.h\"\n",
+        "#define X 1 #include \"d.h\"\n",
+        std::string("#include \"z\0.h\"\n", 16),
+        std::string("\0#include \"z.h\"\n", 16),
+        "#include \"z.h\"\x1a\n",
+        "#include \"my file.h\"\n",
+        "#include \".WAIT\"\n",
+        "#include \"$(x).h\" \"#.h\"\n",
+        "#include \"\x7f\x80\xff.h\"\n",
+        "#include \"t\t.h\"\n",
+        "#include \"" + std::string(28, 'n') + "\"\r\n",
+        "#include \"" + std::string(40, 'n') + "\"\n",
+        "#include \"" + std::string(60, 'n') + "\" \r\n",
+        "#include \"" + std::string(240, 'n') + "\"\n",
+        "#include \"" + std::string(242, 'n') + "\"\r\n",
+        "#include \"ends.h\"",
+    };
+}
+
+// Console and list of scan_source and of the exact path alone, both held to
+// the reference names, for the source at path, which holds bytes.
+void expect_both_paths(const std::string& path, const std::string& bytes, const std::string& what)
+{
+    scan_capture fast = capture_scan(path);
+    scan_capture exact = capture_scan(path, true);
+    std::string object = path.substr(0, path.rfind('.')) + ".OBJ";
+    std::string entry = entry_of(reference_names(bytes, plat_names_ignore_case), object.c_str());
+    ASSERT_EQ(exact.list, entry + "\r\n\r\n") << what << " (exact path)";
+    ASSERT_EQ(fast.list, exact.list) << what;
+    ASSERT_EQ(fast.console, exact.console) << what;
+}
+
+// The line test decides what it can from the bytes in front of it and
+// leaves the rest to the exact path; both must give the same bytes where
+// the two meet: each shape with its CR or LF at every place of the 32-byte
+// windows, after a lead that puts it at each side of the 254-byte cut, and
+// across the end of the read buffer at every offset.
+TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
+{
+    std::string path = dir + "/SRC.CPP";
+    std::vector<std::string> shapes = line_shapes();
+    // Each shape also with its quotes and line end past the first 32 bytes.
+    for (const std::string& shape : line_shapes()) {
+        std::string later = shape;
+        size_t word = later.find("nclude");
+        if (word != std::string::npos)
+            later.insert(word + 6, 40, word % 2 ? '\t' : ' ');
+        shapes.push_back(later);
+    }
+    // A CR, a zero byte or a Ctrl-Z at every place of the first two windows:
+    // before the LF, inside the name, and at the end of a window.
+    for (size_t n = 0; n <= 66; ++n) {
+        std::string name(n, 'w');
+        shapes.push_back("#include \"" + name + "\"\r\n");
+        shapes.push_back("#include \"" + name + "\" \r\n");
+        shapes.push_back("#include \"" + name + "\"\r\r\n");
+        shapes.push_back("#include \"" + name + "\rv\"\n");
+        shapes.push_back("#include \"" + name + "\"\x1a\n#include \"gone.h\"\n");
+        shapes.push_back("#include \"" + name + "\"" + std::string("\0\n", 2));
+        shapes.push_back("#include \"" + name + std::string("\0\"\n", 3));
+        shapes.push_back("#include \"" + name + "\" x\ry\n");
+    }
+    for (const std::string& shape : shapes) {
+        // Leads of text with no line end, so the shape's piece starts at the
+        // cut: the shape fits its piece, or just does not.
+        std::string source;
+        for (size_t lead : {0, 1, 31, 32, 33, 200, 215, 220, 226, 230, 240, 253, 254, 255})
+            source += std::string(lead, lead % 2 ? ' ' : 'x') + shape + "\n";
+        for (const std::string& other : line_shapes())
+            source += shape + other;
+        write_file(path, source);
+        expect_both_paths(path, source, "shape " + shape);
+    }
+    // Across the read buffer's end: the line test may take a line only
+    // where its LF is among the bytes read, and hands the rest over.
+    std::string filler;
+    while (filler.size() < text_buffer_size - 600)
+        filler += "int filler_line_without_directive;\n";
+    // A last line cut by the end of the text, after a first read whose
+    // bytes, still in the buffer past the text, hold quotes and LFs: the
+    // line test must not read them as the line's.
+    // The last lines' lengths put the read's old quotes and LFs at every
+    // phase after them.
+    std::vector<std::string> lasts = {"#include \"ab\"c", "#include \"\r"};
+    for (const char* lead : {"", "  "}) {
+        for (const char* tail : {"\"a", "\"ab", "\"abc"}) {
+            lasts.push_back(std::string(lead) + "#include " + tail);
+            lasts.push_back(std::string(lead) + "#include" + std::string(40, ' ') + tail);
+        }
+    }
+    for (const std::string& last : lasts) {
+        std::string source;
+        while (source.size() < text_buffer_size)
+            source += "q\"\n";
+        source.resize(text_buffer_size);
+        source.back() = '\n';
+        source += last;
+        write_file(path, source);
+        expect_both_paths(path, source, std::string("a last line ") + last);
+    }
+    // The directive itself cut by the buffer's end at each of its bytes.
+    for (size_t offset = 1; offset <= 10; ++offset) {
+        std::string source = filler + std::string(text_buffer_size - filler.size() - offset - 1, 'p') + "\n";
+        source += "#include \"edge.h\"\n#  include \"next.h\"\n";
+        write_file(path, source);
+        expect_both_paths(path, source, "the directive at the buffer's end less " + std::to_string(offset));
+    }
+    for (const std::string& shape : line_shapes()) {
+        for (size_t offset = 0; offset < 48; offset += 3) {
+            std::string source = filler;
+            source += std::string(text_buffer_size - source.size() - offset, 'p') + "\n";
+            source += shape + shape + "#include \"after.h\"\n";
+            write_file(path, source);
+            expect_both_paths(
+                path, source, "shape " + shape + " at the buffer's end less " + std::to_string(offset));
+        }
+    }
+}
+
 TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
 {
     std::string path = "GONE.C";
@@ -256,6 +403,68 @@ TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 }
 
 #endif
+
+// A name is copied straight into the outputs only where the line test's
+// form calls none of its bytes odd: held to the table the classes come
+// from, for tables a range describes, a range with holes, more holes than
+// SSE2's range form takes (it then calls every byte odd; the other forms
+// read any table), none and all plain, and random ones,
+// with each byte value at each place of the 32 bytes.
+TEST(line_test, odd_bytes_follow_the_plain_table)
+{
+    std::vector<std::vector<unsigned char>> tables;
+    std::vector<unsigned char> table(256, 0);
+    for (int v = 0x21; v < 0x7f; ++v)
+        table[static_cast<size_t>(v)] = 1;
+    tables.push_back(table);
+    for (const char* hole : {"#", "#$%", "!#$%(*:;=?[\\{|~"}) {
+        std::vector<unsigned char> t = table;
+        for (const char* c = hole; *c; ++c)
+            t[static_cast<unsigned char>(*c)] = 0;
+        tables.push_back(t);
+    }
+    tables.push_back(std::vector<unsigned char>(256, 0));
+    tables.push_back(std::vector<unsigned char>(256, 1));
+    unsigned seed = 7;
+    for (int k = 0; k < 4; ++k) {
+        std::vector<unsigned char> t(256);
+        for (unsigned char& v : t) {
+            seed = seed * 1103515245u + 12345u;
+            v = (seed >> 16) % 3 != 0;
+        }
+        tables.push_back(t);
+    }
+    for (size_t n = 0; n < tables.size(); ++n) {
+        scan_machine machine = *harness_machine();
+        scan_make_classes(tables[n].data(), &machine.classes);
+        unsigned char bytes[64] = {};
+        for (int v = 0; v < 256; ++v) {
+            for (size_t at = 0; at < 32; ++at) {
+                // Letters around the one byte: no LF, after which the
+                // masks need not tell.
+                for (size_t i = 0; i < 32; ++i)
+                    bytes[i] = static_cast<unsigned char>('a' + (i + static_cast<size_t>(v)) % 26);
+                bytes[at] = static_cast<unsigned char>(v);
+                uint32_t odd = kernel_odd_bytes(&machine, bytes);
+                uint32_t wanted = 0;
+                for (size_t i = 0; i < 32; ++i) {
+                    if (!tables[n][bytes[i]])
+                        wanted |= uint32_t {1} << i;
+                }
+                // The masks tell only the bytes before an LF.
+                uint32_t seen = v == 10 ? (uint32_t {1} << at) - 1 : ~uint32_t {0};
+                // Every byte that is not plain is odd; and where a form can
+                // read the table (a range and up to 8 holes: the first
+                // three tables and the last but random ones), no other.
+                ASSERT_EQ(odd & wanted & seen, wanted & seen)
+                    << "table " << n << ", byte " << v << " at " << at;
+                if (n < 3 || n == 4 || n == 5) {
+                    ASSERT_EQ(odd & seen, wanted & seen) << "table " << n << ", byte " << v << " at " << at;
+                }
+            }
+        }
+    }
+}
 
 // The directive match decides most places by one compare of a packed word,
 // whose bytes must stand where the machine loads them from, and folds case

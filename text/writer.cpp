@@ -74,6 +74,14 @@ void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
     text_write_bytes(w, " ", 1);
 }
 
+bool text_reserve(text_writer* w, size_t bytes)
+{
+    if (w->room - w->len >= bytes)
+        return true;
+    text_flush(w);
+    return w->room - w->len >= bytes;
+}
+
 int text_flush(text_writer* w)
 {
     if (w->handle != plat_no_handle && !w->error && w->len > 0)

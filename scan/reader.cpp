@@ -2,9 +2,8 @@
 // text, lines in pieces, read exactly a byte run at a time.
 #include <string.h>
 
-#include "text/kernels.h"
-#include "text/reader_parts.h"
-#include "text/text.h"
+#include "scan/machine.h"
+#include "scan/reader.h"
 
 namespace {
 

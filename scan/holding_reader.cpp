@@ -2,30 +2,15 @@
 // include directive, passing over the others without copying them.
 #include <string.h>
 
-#include "text/directive.h"
-#include "text/kernels.h"
-#include "text/reader_parts.h"
-#include "text/text.h"
+#include "scan/directive.h"
+#include "scan/machine.h"
+#include "scan/reader.h"
 
 namespace {
 
 const unsigned char lf = 10;
 const unsigned char cr = 13;
 const unsigned char ctrl_z = 26;
-
-// The last byte c in the n bytes at b, or null.
-const unsigned char* last_byte(const unsigned char* b, unsigned char c, size_t n)
-{
-#if defined(__GLIBC__)
-    return static_cast<const unsigned char*>(memrchr(b, c, n));
-#else
-    while (n > 0) {
-        if (b[--n] == c)
-            return b + n;
-    }
-    return nullptr;
-#endif
-}
 
 // The start of the piece that holds the byte at t, or for t == the end of
 // the buffered bytes, of the piece still in progress there. anchor must be
@@ -38,7 +23,7 @@ size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t li
     // there, or it is the anchor itself.
     if (t == anchor || b[t - 1] == lf)
         return t;
-    const unsigned char* line_end = last_byte(b + anchor, lf, t - anchor);
+    const unsigned char* line_end = kernel_last_byte(b + anchor, lf, t - anchor);
     size_t from = line_end ? static_cast<size_t>(line_end - b) + 1 : anchor;
     if (t - from < limit)
         return from;
@@ -91,7 +76,6 @@ int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_
     piece->bytes = reinterpret_cast<const char*>(b + from);
     piece->length = e - from;
     piece->ends_line = 1;
-    piece->directive_at = at - from;
     s->pos = next;
     return 1;
 }
@@ -112,7 +96,6 @@ HDRSCAN_NOINLINE int take_exact_piece(
         piece->bytes = buffer;
         piece->ends_line = buffer[n - 1] == '\n';
         piece->length = n - static_cast<size_t>(piece->ends_line);
-        piece->directive_at = text_no_directive;
         return 1;
     }
     // The piece ends inside the directive, or a CR among its letters was
@@ -142,11 +125,12 @@ HDRSCAN_NOINLINE int refill(text_reader* s, size_t* anchor, size_t* scan, size_t
 
 }  // namespace
 
-int text_read_include_piece(text_reader* s, char* buffer, size_t size, text_piece* piece)
+text_include_result text_read_include_piece(
+    text_reader* s, const scan_machine* machine, size_t from, char* buffer, size_t size, text_piece* piece)
 {
     if (s->ended || s->handle == plat_no_handle) {
         reader_end_text(s, buffer);
-        return 0;
+        return text_include_result::over;
     }
     const size_t limit = reader_piece_limit(size);
     // Pieces without the directive are never copied: one pass finds the
@@ -155,13 +139,13 @@ int text_read_include_piece(text_reader* s, char* buffer, size_t size, text_piec
     // inside, a line cut by the buffer's end) goes through the exact
     // reader, from the piece start found from the nearest line start.
     size_t anchor = s->pos;  // a piece start; nothing before it is needed again
-    size_t scan = s->pos;    // where the search for '#' goes on
+    size_t scan = from;      // where the search for '#' goes on
     for (;;) {
         // The stop that ends the search at the end of the buffered text.
         s->buffer[s->len] = '#';
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
-        size_t at = s->buffer[scan] == '#' ? scan : kernel_next_mark(s->buffer, scan);
+        size_t at = s->buffer[scan] == '#' ? scan : machine->next_mark(s->buffer, scan);
         if (at < s->len && s->buffer[at] != ctrl_z) {
             scan = at + 1;
             if (s->clean < scan)
@@ -172,10 +156,10 @@ int text_read_include_piece(text_reader* s, char* buffer, size_t size, text_piec
                 continue;
             size_t start = piece_start_of(s->buffer, anchor, at, limit);
             if (length > 0 && whole_line_piece(s, start, at, at + static_cast<size_t>(length), limit, piece))
-                return 1;
+                return text_include_result::piece;
             int taken = take_exact_piece(s, start, buffer, limit, piece);
             if (taken >= 0)
-                return taken;
+                return taken ? text_include_result::piece : text_include_result::over;
             anchor = s->pos;
             scan = s->pos;
             continue;
@@ -184,7 +168,10 @@ int text_read_include_piece(text_reader* s, char* buffer, size_t size, text_piec
             reader_cut_at(s, at);
         if (!refill(s, &anchor, &scan, limit)) {
             reader_end_text(s, buffer);
-            return 0;
+            return text_include_result::over;
         }
+        // The buffer holds new text, from the piece in progress on.
+        s->pos = anchor;
+        return text_include_result::refilled;
     }
 }

@@ -1,6 +1,12 @@
 // The search for the next '#' or Ctrl-Z, the one pass over every byte of a
-// source that the holding reader makes, in each machine's form.
-#include "text/kernels.h"
+// source that the scanner makes, in each machine's form, and the choice of
+// the forms for the run.
+#include "scan/machine.h"
+
+#include "list/list.h"
+#include "scan/directive.h"
+#include "scan/lines.h"
+#include "scan/scan.h"
 
 #include <string.h>
 
@@ -42,10 +48,17 @@ __attribute__((target("avx2"))) inline size_t first_mark_avx2(__m256i a, __m256i
     return 64 + static_cast<size_t>(__builtin_ctzll(high));
 }
 
-__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from)
+// The table of marks_avx2 in both lanes.
+__attribute__((target("avx2"))) inline __m256i mark_table_avx2()
 {
-    const __m256i table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_table)));
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_table)));
+}
+
+// next_mark_avx2 with its table made by the caller, which may keep it in a
+// register across many searches.
+__attribute__((target("avx2"))) inline size_t find_mark_avx2(
+    const unsigned char* b, size_t from, __m256i table)
+{
     const unsigned char* p = b + from;
     // The next mark is most often close by: one unaligned step first.
     size_t at = first_mark_avx2(marks_avx2(p, table), marks_avx2(p + 32, table), marks_avx2(p + 64, table),
@@ -61,6 +74,11 @@ __attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, si
         if (at < 128)
             return static_cast<size_t>(q - b) + at;
     }
+}
+
+__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from)
+{
+    return find_mark_avx2(b, from, mark_table_avx2());
 }
 #endif
 
@@ -221,19 +239,168 @@ size_t next_mark_neon(const unsigned char* b, size_t from)
 }
 #endif
 
+#if defined(HDRSCAN_AVX2)
+// The include line test's looks at 32 bytes with AVX2: one load, and no
+// copies of registers that SSE2's two-operand forms need.
+struct avx2_form {
+    struct setup {
+        __m256i marks, line_end, quote, cr, ctrl_z, plain_low, plain_span;
+        __m256i low_nibble, rows_low, rows_high, bit_of_row;
+        bool by_range;  // the plain bytes are one range: two comparisons tell them
+    };
+
+    __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
+    {
+        setup s;
+        s.marks = mark_table_avx2();
+        s.line_end = _mm256_set1_epi8(10);
+        s.quote = _mm256_set1_epi8('"');
+        s.cr = _mm256_set1_epi8(13);
+        s.ctrl_z = _mm256_set1_epi8(26);
+        s.plain_low = _mm256_set1_epi8(static_cast<char>(classes->plain_low));
+        s.plain_span = _mm256_set1_epi8(static_cast<char>(classes->plain_span));
+        s.by_range = classes->exception_count == 0;
+        s.low_nibble = _mm256_set1_epi8(15);
+        s.rows_low =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->rows[0])));
+        s.rows_high =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->rows[1])));
+        static const unsigned char bit_of_row[16] = {
+            1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        s.bit_of_row =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bit_of_row)));
+        return s;
+    }
+
+    __attribute__((target("avx2"))) static inline size_t next_mark(
+        const unsigned char* b, size_t from, const setup& s, const scan_machine*)
+    {
+        return find_mark_avx2(b, from, s.marks);
+    }
+
+    __attribute__((target("avx2"))) static inline kernel_window window_at(
+        const unsigned char* p, const setup& s)
+    {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        __m256i stop = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpeq_epi8(v, s.cr), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
+            _mm256_cmpeq_epi8(v, s.ctrl_z));
+        __m256i plain;
+        if (s.by_range) {
+            __m256i x = _mm256_sub_epi8(v, s.plain_low);
+            plain = _mm256_cmpeq_epi8(_mm256_min_epu8(x, s.plain_span), x);
+        } else {
+            // The row of the byte's low four bits, from the table of its
+            // half (the top bit picks it), holds the bit of its high ones.
+            __m256i low = _mm256_and_si256(v, s.low_nibble);
+            __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), s.low_nibble);
+            __m256i row = _mm256_blendv_epi8(
+                _mm256_shuffle_epi8(s.rows_low, low), _mm256_shuffle_epi8(s.rows_high, low), v);
+            __m256i bit = _mm256_and_si256(row, _mm256_shuffle_epi8(s.bit_of_row, high));
+            plain = _mm256_xor_si256(_mm256_cmpeq_epi8(bit, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
+        }
+        return {static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.line_end))),
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.quote))),
+            static_cast<uint32_t>(_mm256_movemask_epi8(stop)),
+            ~static_cast<uint32_t>(_mm256_movemask_epi8(plain))};
+    }
+};
+
+__attribute__((target("avx2"))) uint32_t odd_bytes_avx2(
+    const unsigned char* p, const scan_byte_classes* classes)
+{
+    return avx2_form::window_at(p, avx2_form::make(classes)).odd;
+}
+
+// Flattened: the test's loop and its looks are one body compiled for AVX2,
+// since a function for other processors cannot take AVX2 code inline.
+__attribute__((target("avx2"), flatten)) size_t decide_lines_avx2(
+    text_reader* s, list_output* out, const scan_machine* machine)
+{
+    return decide_lines_with<avx2_form>(s, out, machine);
+}
+#endif
+
+size_t decide_lines_base(text_reader* s, list_output* out, const scan_machine* machine)
+{
+    return decide_lines_with<kernel_base_form>(s, out, machine);
+}
+
 }  // namespace
 
-size_t kernel_next_mark(const unsigned char* b, size_t from)
+void scan_choose_machine(scan_machine* machine)
 {
 #if defined(HDRSCAN_AVX2)
-    if (__builtin_cpu_supports("avx2"))
-        return next_mark_avx2(b, from);
-#endif
-#if defined(HDRSCAN_SSE2)
-    return next_mark_sse2(b, from);
+    bool avx2 = __builtin_cpu_supports("avx2");
+    machine->next_mark = avx2 ? next_mark_avx2 : next_mark_sse2;
+    machine->decide_lines = avx2 ? decide_lines_avx2 : decide_lines_base;
+#elif defined(HDRSCAN_SSE2)
+    machine->next_mark = next_mark_sse2;
+    machine->decide_lines = decide_lines_base;
 #elif defined(HDRSCAN_NEON)
-    return next_mark_neon(b, from);
+    machine->next_mark = next_mark_neon;
+    machine->decide_lines = decide_lines_base;
 #else
-    return next_mark_words(b, from);
+    machine->next_mark = next_mark_words;
+    machine->decide_lines = decide_lines_base;
 #endif
+    scan_make_classes(list_plain_byte, &machine->classes);
+}
+
+void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
+{
+    memset(c->rows, 0, sizeof c->rows);
+    for (int v = 0; v < 256; ++v) {
+        unsigned bits = plain[v] ? 0 : kernel_class_odd;
+        if (directive_may_follow(static_cast<unsigned char>(v)))
+            bits |= kernel_class_after_hash;
+        c->of[v] = static_cast<unsigned char>(bits);
+    }
+    c->of[10] |= kernel_class_line_end;
+    c->of[static_cast<unsigned char>('"')] |= kernel_class_quote;
+    const unsigned char stops[3] = {0, 13, 26};
+    for (unsigned char stop : stops)
+        c->of[stop] |= kernel_class_stop;
+    // SSE2 tests a range and a few bytes inside it that are not plain. A
+    // table it cannot express so calls every byte odd, which sends every
+    // name through list_write_name: slower, never wrong. AVX2 and NEON
+    // read any table but a plain range by rows, the plain code by of.
+    int low = 0;
+    while (low < 256 && !plain[low])
+        ++low;
+    int high = 255;
+    while (high > low && !plain[high])
+        --high;
+    c->exception_count = 0;
+    bool expressible = low < 256;
+    for (int v = low + 1; expressible && v < high; ++v) {
+        if (plain[v])
+            continue;
+        if (c->exception_count == sizeof c->exceptions)
+            expressible = false;
+        else
+            c->exceptions[c->exception_count++] = static_cast<unsigned char>(v);
+    }
+    if (!expressible) {
+        // The range of byte 1 alone, and it an exception: nothing plain.
+        low = 1;
+        high = 1;
+        c->exceptions[0] = 1;
+        c->exception_count = 1;
+    }
+    for (int v = 0; v < 256; ++v) {
+        if (plain[v])
+            c->rows[v >> 7][v & 15] |= static_cast<unsigned char>(1u << ((v >> 4) & 7));
+    }
+    c->plain_low = static_cast<unsigned char>(low);
+    c->plain_span = static_cast<unsigned char>(high - low);
+}
+
+uint32_t kernel_odd_bytes(const scan_machine* machine, const unsigned char* p)
+{
+#if defined(HDRSCAN_AVX2)
+    if (machine->decide_lines == decide_lines_avx2)
+        return odd_bytes_avx2(p, &machine->classes);
+#endif
+    return kernel_window_at(p, kernel_setup_window(&machine->classes)).odd;
 }

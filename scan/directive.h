@@ -1,34 +1,19 @@
 // The include directive, as the reader looks for it and the scanner decides
 // it: a '#', any blanks and tabs, then "include" in either letter case. One
 // function matches it for both, so the two can never disagree.
-#ifndef HDRSCAN_DIRECTIVE_H
-#define HDRSCAN_DIRECTIVE_H
+#ifndef HDRSCAN_SCAN_DIRECTIVE_H
+#define HDRSCAN_SCAN_DIRECTIVE_H
 
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
+#include "scan/machine.h"
+
 // What directive_length gives where the bytes cannot decide.
 const ptrdiff_t directive_cut = -1;
 
 namespace directive_detail {
-
-// Eight bytes as the machine loads them from memory. Packed words are made
-// by this load from byte arrays, never written as numbers, so they hold the
-// same bytes in the same places on machines of either byte order; the
-// compiler folds the load of a constant array into a constant. Where the
-// build is freestanding (DOS), memcpy is a call of its own; the builtin
-// stays a load.
-inline uint64_t load8(const void* p)
-{
-    uint64_t x;
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_memcpy(&x, p, sizeof x);
-#else
-    memcpy(&x, p, sizeof x);
-#endif
-    return x;
-}
 
 const unsigned char word[8] = {'#', 'i', 'n', 'c', 'l', 'u', 'd', 'e'};
 // The case bit of each letter: forcing it on matches exactly the two cases
@@ -45,11 +30,19 @@ const unsigned char letter_tops[8] = {0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x8
 // a CR, so no borrow starts there.
 inline bool has_cr(uint64_t x)
 {
-    uint64_t y = x ^ load8(crs);
-    return ((y - load8(ones)) & ~y & load8(letter_tops)) != 0;
+    uint64_t y = x ^ kernel_load8(crs);
+    return ((y - kernel_load8(ones)) & ~y & kernel_load8(letter_tops)) != 0;
 }
 
 }  // namespace directive_detail
+
+// Tells whether x, 8 bytes as loaded from a '#', is "#include" with its
+// letters in either case: the case bit forced on in the letters' bytes only.
+inline bool directive_word_at(uint64_t x)
+{
+    using namespace directive_detail;
+    return (x | kernel_load8(fold)) == kernel_load8(word);
+}
 
 // Matches the directive at p, whose byte is '#', over the bytes before end.
 // Returns its length ('#', blanks and tabs, "include": 8 or more) when it
@@ -63,8 +56,8 @@ inline ptrdiff_t directive_length(const char* p, const char* end)
     if (end - p >= 8) {
         // The common case in one comparison: "#include" with the case bit
         // forced on in the letters' bytes only.
-        uint64_t x = load8(p);
-        if ((x | load8(fold)) == load8(word))
+        uint64_t x = kernel_load8(p);
+        if (directive_word_at(x))
             return 8;
         if (p[1] != ' ' && p[1] != '\t')
             return has_cr(x) ? directive_cut : 0;
@@ -79,6 +72,14 @@ inline ptrdiff_t directive_length(const char* p, const char* end)
             return 0;
     }
     return q + 7 - p;
+}
+
+// Tells whether c, the byte after a '#', may begin the rest of the
+// directive: a blank, a tab, an 'i' in either case, or a CR, which leaves
+// it undecided. After any other byte directive_length gives 0.
+inline bool directive_may_follow(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == 'i' || c == 'I' || c == '\r';
 }
 
 // Tells whether the n delivered bytes at piece hold the directive anywhere.
