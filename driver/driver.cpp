@@ -22,9 +22,9 @@ const int source_extension_count = sizeof source_extensions / sizeof source_exte
 
 // What one run works with; hdrscan_main owns all of it.
 struct run_state {
-    text_writer* console;   // standard output
-    plat_handle err;        // standard error, for messages; plat_no_handle when closed
-    search_state* search;   // the one search of the run
+    text_writer* console;         // standard output
+    plat_handle err;              // standard error, for messages; plat_no_handle when closed
+    search_state* search;         // the one search of the run
     bool console_terminal;        // standard output is a terminal a person reads
     const scan_machine* machine;  // the scanner's forms, chosen once for the run
 };
@@ -215,7 +215,8 @@ int generate_list(const run_state* run, const char* list_name)
         for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out, run->machine);
+            int failure =
+                found == search_bad_name ? error : scan_source(search->found_name, &out, run->machine);
             if (found != search_bad_name)
                 report_left_out(run, search->found_name, &out);
             if (failure) {

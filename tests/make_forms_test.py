@@ -273,7 +273,9 @@ def main():
             for entry in os.listdir(work):
                 os.utime(os.path.join(work, entry), (old, old))
             for obj in objects:
-                os.remove(os.path.join(work.encode(), obj + b".deps"))
+                deps = os.path.join(work.encode(), obj + b".deps")
+                if os.path.exists(deps):
+                    os.remove(deps)
             os.utime(os.path.join(work, "last.h"))
             p = run_make(command, work)
             if p.returncode != 0:
