@@ -235,8 +235,8 @@ int generate_list(const run_state* run, const char* list_name)
     if (!text_close_writer(&list_file)) {
         // A cut list would be newer than every source, and make would
         // trust it; without one, make runs hdrscan again.
-        const char* note = list_file.fate == plat_removed ? "list removed"
-            : list_file.fate == plat_emptied              ? "list emptied"
+        const char* note = list_file.outcome == plat_removed ? "list removed"
+            : list_file.outcome == plat_emptied              ? "list emptied"
                                                           : nullptr;
         report_failure(run, list_name, list_file.error, note);
         status = 1;

@@ -101,7 +101,7 @@ HDRSCAN_NOINLINE int take_exact_piece(
     // The piece ends inside the directive, or a CR among its letters was
     // one that stays (right after a dropped CR); either way the search goes
     // on after this piece.
-    if (s->ended) {
+    if (s->text_over) {
         reader_end_text(s, buffer);
         return 0;
     }
@@ -120,7 +120,7 @@ HDRSCAN_NOINLINE int refill(text_reader* s, size_t* anchor, size_t* scan, size_t
     size_t keep_from = piece_start_of(s->buffer, *anchor, s->len, limit);
     *scan = s->len - keep_from;
     *anchor = 0;
-    return reader_fill(s, keep_from) > 0;
+    return reader_fill(s, keep_from) == reader_fill_result::added;
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ HDRSCAN_NOINLINE int refill(text_reader* s, size_t* anchor, size_t* scan, size_t
 text_include_result text_read_include_piece(
     text_reader* s, const scan_machine* machine, size_t from, char* buffer, size_t size, text_piece* piece)
 {
-    if (s->ended || s->handle == plat_no_handle) {
+    if (s->text_over || s->handle == plat_no_handle) {
         reader_end_text(s, buffer);
         return text_include_result::over;
     }

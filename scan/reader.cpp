@@ -26,21 +26,21 @@ void make_clean(text_reader* s)
 }
 
 // Makes sure a byte stands at s->pos, reading more when the buffer is used
-// up. Returns 1 when one does, 0 at the end of the text (then s->ended is
-// set), -1 on a read error.
-int next_byte_ready(text_reader* s)
+// up: added when one does, over at the end of the text (then s->text_over
+// is set), failed on a read error.
+reader_fill_result next_byte_ready(text_reader* s)
 {
     if (s->pos < s->len)
-        return 1;
-    int got = reader_fill(s, s->pos);
-    if (got > 0) {
+        return reader_fill_result::added;
+    reader_fill_result got = reader_fill(s, s->pos);
+    if (got == reader_fill_result::added) {
         make_clean(s);
         // The new bytes may have begun with the Ctrl-Z.
         if (s->pos == s->len)
-            got = 0;
+            got = reader_fill_result::over;
     }
-    if (got == 0)
-        s->ended = 1;
+    if (got == reader_fill_result::over)
+        s->text_over = true;
     return got;
 }
 
@@ -50,10 +50,10 @@ void reader_cut_at(text_reader* s, size_t z)
 {
     s->len = z;
     s->clean = z;
-    s->at_end = 1;
+    s->file_drained = true;
 }
 
-int reader_fill(text_reader* s, size_t keep_from)
+reader_fill_result reader_fill(text_reader* s, size_t keep_from)
 {
     size_t keep = s->len - keep_from;
     if (keep_from > 0 && keep > 0)
@@ -61,33 +61,33 @@ int reader_fill(text_reader* s, size_t keep_from)
     s->len = keep;
     s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
     s->clean = s->clean >= keep_from ? s->clean - keep_from : 0;
-    if (s->at_end)
-        return 0;
+    if (s->file_drained)
+        return reader_fill_result::over;
     // The slack at the end is only ever read past the text, never filled.
     size_t room = sizeof s->buffer - text_search_slack - keep;
-    size_t want = s->chunk < room ? s->chunk : room;
+    size_t want = s->read_size < room ? s->read_size : room;
     size_t got = 0;
     int error = plat_read(s->handle, s->buffer + keep, want, &got);
     if (error) {
         s->error = error;
-        return -1;
+        return reader_fill_result::failed;
     }
     if (got == 0) {
-        s->at_end = 1;
-        return 0;
+        s->file_drained = true;
+        return reader_fill_result::over;
     }
     // A regular file read to the size it had at open needs no further read
     // to learn that it is over.
     s->consumed += got;
     if (s->info.size && s->consumed >= s->info.size)
-        s->at_end = 1;
+        s->file_drained = true;
     s->len += got;
-    return 1;
+    return reader_fill_result::added;
 }
 
 size_t reader_end_text(text_reader* s, char* piece)
 {
-    s->ended = 1;
+    s->text_over = true;
     s->pos = s->len;
     piece[0] = 0;
     return 0;
@@ -99,10 +99,10 @@ size_t reader_read_exact(text_reader* s, char* piece, size_t limit)
     make_clean(s);
     size_t n = 0;
     while (n < limit) {
-        int ready = next_byte_ready(s);
-        if (ready < 0)
+        reader_fill_result ready = next_byte_ready(s);
+        if (ready == reader_fill_result::failed)
             return reader_end_text(s, piece);
-        if (ready == 0)
+        if (ready == reader_fill_result::over)
             break;
         size_t span = s->len - s->pos < limit - n ? s->len - s->pos : limit - n;
         size_t stop = kernel_line_event(s->buffer, s->pos, s->pos + span);
@@ -115,9 +115,9 @@ size_t reader_read_exact(text_reader* s, char* piece, size_t limit)
         if (c == cr) {
             // The byte after a dropped CR may still be in the file.
             ready = next_byte_ready(s);
-            if (ready < 0)
+            if (ready == reader_fill_result::failed)
                 return reader_end_text(s, piece);
-            if (ready == 0)
+            if (ready == reader_fill_result::over)
                 break;
             c = s->buffer[s->pos++];
         }
@@ -135,42 +135,43 @@ size_t reader_piece_limit(size_t size)
     return (size < largest ? size : largest) - 1;
 }
 
-int text_open_read(text_reader* s, const char* name)
+text_open_result text_open_read(text_reader* s, const char* name, size_t read_size)
 {
     plat_handle handle = plat_no_handle;
     int error = plat_open_read(name, &handle, &s->info);
     s->handle = handle;
     s->error = error;
-    s->ended = handle == plat_no_handle;
-    s->at_end = 0;
+    s->text_over = handle == plat_no_handle;
+    s->file_drained = false;
     s->consumed = 0;
-    s->chunk = text_buffer_size;
+    const size_t most = text_buffer_size;
+    s->read_size = read_size < most ? read_size : most;
     s->pos = 0;
     s->len = 0;
     s->clean = 0;
     if (error)
-        return text_open_failed;
-    return s->info.is_directory ? text_is_directory : text_opened;
+        return text_open_result::failed;
+    return s->info.is_directory ? text_open_result::directory : text_open_result::opened;
 }
 
 size_t text_read_piece(text_reader* s, char* piece, size_t size)
 {
-    if (s->ended || s->handle == plat_no_handle)
+    if (s->text_over || s->handle == plat_no_handle)
         return reader_end_text(s, piece);
     return reader_read_exact(s, piece, reader_piece_limit(size));
 }
 
-int text_close_reader(text_reader* s)
+bool text_close_reader(text_reader* s)
 {
     if (s->handle != plat_no_handle) {
         plat_close(s->handle);
         s->handle = plat_no_handle;
     }
-    s->ended = 1;
+    s->text_over = true;
     return s->error == 0;
 }
 
-int text_same_file(const text_reader* r, const text_writer* w)
+bool text_same_file(const text_reader* r, const text_writer* w)
 {
     return plat_same_file(r->handle, &r->info, w->handle, &w->info);
 }

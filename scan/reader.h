@@ -30,10 +30,10 @@ enum {
 struct text_reader {
     plat_handle handle;   // plat_no_handle when not open
     int error;            // error code of a failed read, else 0
-    int ended;            // the text is over (end of file, Ctrl-Z or read error)
-    int at_end;           // no more bytes are to be read into the buffer
+    bool text_over;       // nothing more is delivered (end of file, Ctrl-Z or read error)
+    bool file_drained;    // no more bytes are to be read into the buffer
     uint64_t consumed;    // bytes read from the file so far
-    size_t chunk;         // bytes asked for per read (tests shrink it)
+    size_t read_size;     // bytes asked for per read, as text_open_read was told
     size_t pos, len;      // next unread byte and end of valid bytes in buffer
     size_t clean;         // the bytes before this index in buffer are known to hold no Ctrl-Z
     plat_file_info info;  // what opening the file told
@@ -51,16 +51,17 @@ struct text_piece {
 // ---------------------------------------------------------------------------
 // Reading.
 
-// What text_open_read returns.
-enum {
-    text_open_failed = 0,   // not opened; error code in r->error
-    text_opened = 1,        // open for reading
-    text_is_directory = 2,  // name is a directory; nothing is left open
+// What text_open_read gives.
+enum class text_open_result {
+    failed,     // not opened; error code in r->error
+    opened,     // open for reading
+    directory,  // name is a directory; nothing is left open
 };
 
-// Opens name (zero-terminated) for reading as text. Returns text_opened,
-// text_open_failed or text_is_directory.
-int text_open_read(text_reader* r, const char* name);
+// Opens name (zero-terminated) for reading as text, to be read read_size
+// bytes at a time (at most text_buffer_size, the size that costs the
+// fewest calls; smaller reads make the pieces meet refills often).
+text_open_result text_open_read(text_reader* r, const char* name, size_t read_size = text_buffer_size);
 
 // Reads one piece into piece (size bytes, 2 <= size <= text_carry_size): the
 // delivered bytes up to and including the next LF, but at most size - 1 of
@@ -90,11 +91,11 @@ enum class text_include_result {
 text_include_result text_read_include_piece(
     text_reader* r, const scan_machine* machine, size_t from, char* buffer, size_t size, text_piece* piece);
 
-// Closes r. Returns 1 unless a read failed.
-int text_close_reader(text_reader* r);
+// Closes r. Returns true unless a read failed.
+bool text_close_reader(text_reader* r);
 
-// Tells whether the file r reads is the file w writes. Returns 1 or 0.
-int text_same_file(const text_reader* r, const text_writer* w);
+// Tells whether the file r reads is the file w writes.
+bool text_same_file(const text_reader* r, const text_writer* w);
 
 // ---------------------------------------------------------------------------
 // What the two readers share.
@@ -106,9 +107,13 @@ void reader_cut_at(text_reader* s, size_t z);
 // Moves the unread bytes from keep_from on to the front of the buffer and
 // reads more behind them. Indices into the buffer shift down by keep_from.
 // The bytes read are not yet searched for Ctrl-Z (s->clean stays below
-// them). Returns 1 when bytes were added, 0 at the end of the text, -1 on
-// a read error (its code in s->error).
-int reader_fill(text_reader* s, size_t keep_from);
+// them).
+enum class reader_fill_result {
+    added,   // bytes were added
+    over,    // the file has no more
+    failed,  // a read failed, its code in s->error
+};
+reader_fill_result reader_fill(text_reader* s, size_t keep_from);
 
 // Marks the text as over, so nothing more is delivered, and zero-terminates
 // piece (at least 1 byte). Returns 0.

@@ -88,11 +88,11 @@ int scan_source_by(const char* path, list_output* out, const scan_machine* machi
         return 0;
 
     text_reader source;
-    int opened = text_open_read(&source, path);
+    text_open_result opened = text_open_read(&source, path);
     int failure = 0;
-    if (opened == text_open_failed) {
+    if (opened == text_open_result::failed) {
         failure = source.error;
-    } else if (opened == text_opened) {
+    } else if (opened == text_open_result::opened) {
         // The list file itself, matched by the search, is not read back
         // while it is being written: what it held would depend on buffering.
         if (!text_same_file(&source, out->list_file)) {
@@ -101,7 +101,7 @@ int scan_source_by(const char* path, list_output* out, const scan_machine* machi
             text_piece piece;
             for (;;) {
                 size_t from = source.pos;
-                if (path_taken == scan_path::line_test_first && !source.ended)
+                if (path_taken == scan_path::line_test_first && !source.text_over)
                     from = machine->decide_lines(&source, out, machine);
                 text_include_result got =
                     text_read_include_piece(&source, machine, from, line_buffer, scan_piece_request, &piece);

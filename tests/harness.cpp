@@ -22,11 +22,10 @@ harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t
     harness_read got;
     // The reader's buffers are large: one serves every call.
     static text_reader reader;
-    if (text_open_read(&reader, path) != text_opened) {
+    if (text_open_read(&reader, path, chunk) != text_open_result::opened) {
         got.error = reader.error ? reader.error : -1;
         return got;
     }
-    reader.chunk = chunk;
     std::vector<char> buffer(size + text_read_slack, 'x');
     for (;;) {
         if (holding) {

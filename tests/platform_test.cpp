@@ -28,8 +28,8 @@ TEST_F(platform_test, identity_needs_the_volume_and_the_file)
     write_file(path, "x");
     static text_reader a;
     static text_reader b;
-    ASSERT_EQ(text_open_read(&a, path.c_str()), text_opened);
-    ASSERT_EQ(text_open_read(&b, path.c_str()), text_opened);
+    ASSERT_EQ(text_open_read(&a, path.c_str()), text_open_result::opened);
+    ASSERT_EQ(text_open_read(&b, path.c_str()), text_open_result::opened);
     EXPECT_TRUE(plat_same_file(a.handle, &a.info, b.handle, &b.info));
     plat_file_info other = b.info;
     other.volume ^= 1;

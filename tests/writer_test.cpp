@@ -24,10 +24,10 @@ TEST(writer, line_ends_become_cr_lf_across_every_flush)
         expected += part + "\r\n";
     }
     static text_writer out;
-    ASSERT_EQ(text_create(&out, path.c_str()), 1);
+    ASSERT_TRUE(text_create(&out, path.c_str()));
     text_write(&out, text.c_str());
     text_write_bytes(&out, "a\0b\n", 4);
-    EXPECT_EQ(text_close_writer(&out), 1);
+    EXPECT_TRUE(text_close_writer(&out));
     EXPECT_EQ(read_file(path), expected + std::string("a\0b\r\n", 5));
     remove_tree(dir);
 }
@@ -64,7 +64,7 @@ TEST(writer, the_buffer_end_falls_at_every_offset_of_what_is_written)
         leads.push_back(lead);
     for (size_t lead : leads) {
         memcpy(guarded.guard, guard.data(), guard.size());
-        ASSERT_EQ(text_create(&out, path.c_str()), 1);
+        ASSERT_TRUE(text_create(&out, path.c_str()));
         text_write_bytes(&out, std::string(lead, 'a').data(), lead);
         for (size_t n = 0; n <= 40; ++n) {
             text_write_word(&out, word_bytes.data(), n);
@@ -72,7 +72,7 @@ TEST(writer, the_buffer_end_falls_at_every_offset_of_what_is_written)
                 text_write(&out, "\n");
         }
         text_write_bytes(&out, "z\0\nq\n\n", 7);
-        ASSERT_EQ(text_close_writer(&out), 1);
+        ASSERT_TRUE(text_close_writer(&out));
         ASSERT_EQ(read_file(path), std::string(lead, 'a') + probe) << "lead of " << lead;
         ASSERT_EQ(std::string(guarded.guard, guard.size()), guard) << "lead of " << lead;
     }

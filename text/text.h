@@ -27,13 +27,16 @@ enum {
 
 // A text stream open for writing.
 struct text_writer {
-    plat_handle handle;   // plat_no_handle when not open
-    int error;            // the first failure's error code; 0 while every write succeeded
-    size_t len;           // bytes gathered in buffer
-    size_t room;          // sizeof buffer while writes go out; 0 once they are dropped
-    const char* name;     // the file text_create made, zero-terminated; null for an attached stream
-    int fate;             // after a failed close of a created file: plat_kept, plat_emptied or plat_removed
-    plat_file_info info;  // what creating the file told
+    plat_handle handle;  // plat_no_handle when not open
+    int error;           // the first failure's error code; 0 while every write succeeded
+    size_t len;          // bytes gathered in buffer
+    // Bytes of buffer that writes may use: all of it while they go out, none
+    // once they are dropped, so that the one compare of text_write_word
+    // also tells a dropping stream.
+    size_t usable;
+    const char* name;             // the file text_create made, zero-terminated; null for an attached stream
+    plat_discard_result outcome;  // after a failed close of a created file: what became of it
+    plat_file_info info;          // what creating the file told
     unsigned char buffer[text_write_size];
 };
 
@@ -46,9 +49,9 @@ struct text_writer {
 void text_attach_writer(text_writer* w, plat_handle handle, int error);
 
 // Creates name (zero-terminated, kept by the caller until w is closed), or
-// empties an existing file of that name. Returns 1 when open, 0 when not,
-// with the error code in w->error.
-int text_create(text_writer* w, const char* name);
+// empties an existing file of that name. Returns true when open, false
+// when not, with the error code in w->error.
+bool text_create(text_writer* w, const char* name);
 
 // Writes the zero-terminated text, each LF as CR LF. After a failure the
 // stream drops further writes and keeps the first error code in w->error.
@@ -93,21 +96,21 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
 {
     // The common case, a name that fits what is left of the buffer, costs
     // no call and no search for line ends.
-    if (length + text_read_slack < w->room - w->len) {
+    if (length + text_read_slack < w->usable - w->len) {
         w->len = static_cast<size_t>(text_put_word(w->buffer + w->len, bytes, length) - w->buffer);
         return;
     }
     text_write_word_slowly(w, bytes, length);
 }
 
-// Writes out what is gathered. Returns 1 when every write so far reached
-// the file, else 0.
-int text_flush(text_writer* w);
+// Writes out what is gathered. Returns true when every write so far
+// reached the file.
+bool text_flush(text_writer* w);
 
-// Flushes and closes w. Returns 1 when every write reached the file and the
-// close succeeded, else 0 with the error code in w->error; a file that
+// Flushes and closes w. Returns true when every write reached the file and
+// the close succeeded, else false with the error code in w->error; a file that
 // text_create made is then taken away (plat_discard), so no cut copy of it
-// stays, and w->fate tells what became of it.
-int text_close_writer(text_writer* w);
+// stays, and w->outcome tells what became of it.
+bool text_close_writer(text_writer* w);
 
 #endif

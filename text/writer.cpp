@@ -15,17 +15,17 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->handle = handle;
     w->error = error;
     w->len = 0;
-    w->room = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
+    w->usable = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
     w->name = nullptr;
-    w->fate = plat_kept;
+    w->outcome = plat_kept;
     w->info = plat_file_info {};
 }
 
-int text_create(text_writer* w, const char* name)
+bool text_create(text_writer* w, const char* name)
 {
     text_attach_writer(w, plat_no_handle, 0);
     w->error = plat_create(name, &w->handle, &w->info);
-    w->room = w->error ? 0 : sizeof w->buffer;
+    w->usable = w->error ? 0 : sizeof w->buffer;
     if (w->error == 0)
         w->name = name;
     return w->error == 0;
@@ -76,39 +76,39 @@ void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
 
 bool text_reserve(text_writer* w, size_t bytes)
 {
-    if (w->room - w->len >= bytes)
+    if (w->usable - w->len >= bytes)
         return true;
     text_flush(w);
-    return w->room - w->len >= bytes;
+    return w->usable - w->len >= bytes;
 }
 
-int text_flush(text_writer* w)
+bool text_flush(text_writer* w)
 {
     if (w->handle != plat_no_handle && !w->error && w->len > 0)
         w->error = plat_write(w->handle, w->buffer, w->len);
     w->len = 0;
     if (w->error)
-        w->room = 0;
+        w->usable = 0;
     return w->error == 0;
 }
 
-int text_close_writer(text_writer* w)
+bool text_close_writer(text_writer* w)
 {
     if (w->handle == plat_no_handle)
         return w->error == 0;
-    int ok = text_flush(w);
+    bool ok = text_flush(w);
     if (!ok && w->name) {
-        w->fate = plat_discard(w->handle, w->name, &w->info);
+        w->outcome = plat_discard(w->handle, w->name, &w->info);
     } else {
         int closed = plat_close(w->handle);
         if (closed && w->error == 0) {
             w->error = closed;
             // What the close could not write out is lost: the file is cut.
             if (w->name)
-                w->fate = plat_discard(plat_no_handle, w->name, &w->info);
+                w->outcome = plat_discard(plat_no_handle, w->name, &w->info);
         }
     }
     w->handle = plat_no_handle;
-    w->room = 0;
+    w->usable = 0;
     return w->error == 0;
 }
