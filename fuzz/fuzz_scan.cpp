@@ -66,9 +66,9 @@ void expect(bool ok, const char* what)
 }
 
 // The pieces of the source through the production reader, read in chunks.
-std::vector<std::string> read_all(size_t chunk, bool holding)
+std::vector<std::string> read_all(size_t chunk, bool includes_only)
 {
-    harness_read got = harness_pieces(fd_path(source_fd).c_str(), chunk, holding, scan_piece_request);
+    harness_read got = harness_pieces(fd_path(source_fd).c_str(), chunk, includes_only, scan_piece_request);
     expect(got.error == 0, "no read error");
     expect(got.terminated, "pieces zero-terminated");
     return got.pieces;

@@ -1,6 +1,6 @@
 // The include line test: the fast path of the scanner, which decides the
 // common include line from the bytes in front of it and leaves every other
-// to the exact path (scan/holding_reader.cpp). Internal to the scanner.
+// to the exact path (scan/include_reader.cpp). Internal to the scanner.
 #ifndef HDRSCAN_SCAN_LINES_H
 #define HDRSCAN_SCAN_LINES_H
 
@@ -81,7 +81,7 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     for (;;) {
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
-        at = b[scan] == '#' ? scan : form::next_mark(b, scan, setup, machine);
+        at = b[scan] == '#' ? scan : form::next_hash_or_end(b, scan, setup, machine);
         if (at >= len || b[at] == line_ctrl_z)
             break;
         // The common directive is told by one compare, and most '#' that

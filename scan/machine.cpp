@@ -18,23 +18,24 @@ namespace {
 
 #if defined(HDRSCAN_AVX2)
 // With AVX2 one table lookup does the work of two comparisons. Indexed by a
-// byte's low four bits, the table gives the one mark with those bits ('#'
+// byte's low four bits, the table gives the one wanted byte with those bits ('#'
 // at 3, Ctrl-Z at 10), else 0x80, which no byte below 0x80 equals; a byte
-// from 0x80 up looks up 0, which it never equals. So a byte is a mark
-// exactly when it equals what it looks up.
-alignas(16) const unsigned char mark_table[16] = {
+// from 0x80 up looks up 0, which it never equals. So a byte is '#' or
+// Ctrl-Z exactly when it equals what it looks up.
+alignas(16) const unsigned char hash_or_end_table[16] = {
     0x80, 0x80, 0x80, '#', 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 26, 0x80, 0x80, 0x80, 0x80, 0x80};
 
-// A lane of 0xff for each of the 32 bytes at p that is a mark.
-__attribute__((target("avx2"))) inline __m256i marks_avx2(const unsigned char* p, __m256i table)
+// A lane of 0xff for each of the 32 bytes at p that is '#' or Ctrl-Z.
+__attribute__((target("avx2"))) inline __m256i hash_or_end_avx2(const unsigned char* p, __m256i table)
 {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     return _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(table, v));
 }
 
-// The index of the first mark among the 128 bytes whose lanes are a, c, d
+// The index of the first '#' or Ctrl-Z among the 128 bytes whose lanes are a, c, d
 // and e, or 128 when there is none.
-__attribute__((target("avx2"))) inline size_t first_mark_avx2(__m256i a, __m256i c, __m256i d, __m256i e)
+__attribute__((target("avx2"))) inline size_t first_hash_or_end_avx2(
+    __m256i a, __m256i c, __m256i d, __m256i e)
 {
     __m256i any = _mm256_or_si256(_mm256_or_si256(a, c), _mm256_or_si256(d, e));
     if (!_mm256_movemask_epi8(any))
@@ -48,37 +49,37 @@ __attribute__((target("avx2"))) inline size_t first_mark_avx2(__m256i a, __m256i
     return 64 + static_cast<size_t>(__builtin_ctzll(high));
 }
 
-// The table of marks_avx2 in both lanes.
-__attribute__((target("avx2"))) inline __m256i mark_table_avx2()
+// The table of hash_or_end_avx2 in both lanes.
+__attribute__((target("avx2"))) inline __m256i hash_or_end_table_avx2()
 {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(mark_table)));
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(hash_or_end_table)));
 }
 
-// next_mark_avx2 with its table made by the caller, which may keep it in a
+// next_hash_or_end_avx2 with its table made by the caller, which may keep it in a
 // register across many searches.
-__attribute__((target("avx2"))) inline size_t find_mark_avx2(
+__attribute__((target("avx2"))) inline size_t find_hash_or_end_avx2(
     const unsigned char* b, size_t from, __m256i table)
 {
     const unsigned char* p = b + from;
-    // The next mark is most often close by: one unaligned step first.
-    size_t at = first_mark_avx2(marks_avx2(p, table), marks_avx2(p + 32, table), marks_avx2(p + 64, table),
-        marks_avx2(p + 96, table));
+    // The next '#' or Ctrl-Z is most often close by: one unaligned step first.
+    size_t at = first_hash_or_end_avx2(hash_or_end_avx2(p, table), hash_or_end_avx2(p + 32, table),
+        hash_or_end_avx2(p + 64, table), hash_or_end_avx2(p + 96, table));
     if (at < 128)
         return from + at;
     // Then aligned steps, so no load is split across cache lines.
     const unsigned char* q = reinterpret_cast<const unsigned char*>(
         (reinterpret_cast<uintptr_t>(p) + 128) & ~static_cast<uintptr_t>(31));
     for (;; q += 128) {
-        at = first_mark_avx2(marks_avx2(q, table), marks_avx2(q + 32, table), marks_avx2(q + 64, table),
-            marks_avx2(q + 96, table));
+        at = first_hash_or_end_avx2(hash_or_end_avx2(q, table), hash_or_end_avx2(q + 32, table),
+            hash_or_end_avx2(q + 64, table), hash_or_end_avx2(q + 96, table));
         if (at < 128)
             return static_cast<size_t>(q - b) + at;
     }
 }
 
-__attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, size_t from)
+__attribute__((target("avx2"))) size_t next_hash_or_end_avx2(const unsigned char* b, size_t from)
 {
-    return find_mark_avx2(b, from, mark_table_avx2());
+    return find_hash_or_end_avx2(b, from, hash_or_end_table_avx2());
 }
 #endif
 
@@ -86,7 +87,7 @@ __attribute__((target("avx2"))) size_t next_mark_avx2(const unsigned char* b, si
 // A byte is '#' or Ctrl-Z exactly when one of its two XORs with them is
 // zero, so the smaller of the two is zero; the smallest over a whole step
 // then tells with one comparison whether the step holds either.
-size_t next_mark_sse2(const unsigned char* b, size_t from)
+size_t next_hash_or_end_sse2(const unsigned char* b, size_t from)
 {
     const __m128i v_key = _mm_set1_epi8('#');
     const __m128i v_z = _mm_set1_epi8(26);
@@ -145,25 +146,25 @@ kernel_word repeated(unsigned char c)
 }
 
 // Flags the bytes of x that are '#' or Ctrl-Z in their top bits, with some
-// false flags: on bytes from 0x80 up, and above a true one. A byte is a
-// mark when its XOR with that mark is zero, and the top bit of v - ones
+// false flags: on bytes from 0x80 up, and above a true one. A byte is one
+// of the two when its XOR with it is zero, and the top bit of v - ones
 // flags the zero bytes of v: a zero byte borrows, and a borrow starts only
 // there, so without a zero no byte of v below 0x80 gets its top bit. Both
-// marks are below 0x80, so over the bytes of x below 0x80 the flags are
+// bytes are below 0x80, so over the bytes of x below 0x80 the flags are
 // exact as a yes or no for the word, in either byte order.
-HDRSCAN_ALWAYS_INLINE kernel_word mark_flags(
+HDRSCAN_ALWAYS_INLINE kernel_word hash_or_end_flags(
     kernel_word x, kernel_word hashes, kernel_word ctrl_zs, kernel_word ones)
 {
     return ((x ^ hashes) - ones) | ((x ^ ctrl_zs) - ones);
 }
 
-// Tells whether one of the four words at p holds a mark, exactly.
-HDRSCAN_NOINLINE bool words_hold_mark(
+// Tells whether one of the four words at p holds '#' or Ctrl-Z, exactly.
+HDRSCAN_NOINLINE bool words_hold_hash_or_end(
     const unsigned char* p, kernel_word hashes, kernel_word ctrl_zs, kernel_word ones, kernel_word tops)
 {
     for (int i = 0; i < 4; ++i, p += sizeof(kernel_word)) {
         kernel_word x = load_word(p);
-        if (mark_flags(x, hashes, ctrl_zs, ones) & ~x & tops)
+        if (hash_or_end_flags(x, hashes, ctrl_zs, ones) & ~x & tops)
             return true;
     }
     return false;
@@ -183,16 +184,16 @@ size_t next_mark_words(const unsigned char* b, size_t from)
             return static_cast<size_t>(p - b);
     }
     // Four words a step, which saves branches; the stop ends the loop. The
-    // bytes from 0x80 up, which are no marks, may flag falsely: where the
+    // bytes from 0x80 up, which are neither, may flag falsely: where the
     // flags say yes, the words are tested again with ~x masking them out.
     // Which byte it was is left to a test of each byte in memory order.
     const size_t w = sizeof(kernel_word);
     for (;; p += 4 * w) {
-        kernel_word any = mark_flags(load_word(p), hashes, ctrl_zs, ones) |
-            mark_flags(load_word(p + w), hashes, ctrl_zs, ones) |
-            mark_flags(load_word(p + 2 * w), hashes, ctrl_zs, ones) |
-            mark_flags(load_word(p + 3 * w), hashes, ctrl_zs, ones);
-        if ((any & tops) && words_hold_mark(p, hashes, ctrl_zs, ones, tops))
+        kernel_word any = hash_or_end_flags(load_word(p), hashes, ctrl_zs, ones) |
+            hash_or_end_flags(load_word(p + w), hashes, ctrl_zs, ones) |
+            hash_or_end_flags(load_word(p + 2 * w), hashes, ctrl_zs, ones) |
+            hash_or_end_flags(load_word(p + 3 * w), hashes, ctrl_zs, ones);
+        if ((any & tops) && words_hold_hash_or_end(p, hashes, ctrl_zs, ones, tops))
             break;
     }
     while (*p != '#' && *p != 26)
@@ -204,7 +205,7 @@ size_t next_mark_words(const unsigned char* b, size_t from)
 #if defined(HDRSCAN_NEON)
 // The same step as SSE2's: a byte is '#' or Ctrl-Z exactly when the
 // smaller of its two XORs with them is zero.
-size_t next_mark_neon(const unsigned char* b, size_t from)
+size_t next_hash_or_end_neon(const unsigned char* b, size_t from)
 {
     const uint8x16_t v_key = vdupq_n_u8('#');
     const uint8x16_t v_z = vdupq_n_u8(26);
@@ -244,7 +245,7 @@ size_t next_mark_neon(const unsigned char* b, size_t from)
 // copies of registers that SSE2's two-operand forms need.
 struct avx2_form {
     struct setup {
-        __m256i marks, line_end, quote, cr, ctrl_z, plain_low, plain_span;
+        __m256i hash_or_end, line_end, quote, cr, ctrl_z, plain_low, plain_span;
         __m256i low_nibble, rows_low, rows_high, bit_of_row;
         bool by_range;  // the plain bytes are one range: two comparisons tell them
     };
@@ -252,7 +253,7 @@ struct avx2_form {
     __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
     {
         setup s;
-        s.marks = mark_table_avx2();
+        s.hash_or_end = hash_or_end_table_avx2();
         s.line_end = _mm256_set1_epi8(10);
         s.quote = _mm256_set1_epi8('"');
         s.cr = _mm256_set1_epi8(13);
@@ -272,10 +273,10 @@ struct avx2_form {
         return s;
     }
 
-    __attribute__((target("avx2"))) static inline size_t next_mark(
+    __attribute__((target("avx2"))) static inline size_t next_hash_or_end(
         const unsigned char* b, size_t from, const setup& s, const scan_machine*)
     {
-        return find_mark_avx2(b, from, s.marks);
+        return find_hash_or_end_avx2(b, from, s.hash_or_end);
     }
 
     __attribute__((target("avx2"))) static inline kernel_window window_at(
@@ -332,16 +333,16 @@ void scan_choose_machine(scan_machine* machine)
 {
 #if defined(HDRSCAN_AVX2)
     bool avx2 = __builtin_cpu_supports("avx2");
-    machine->next_mark = avx2 ? next_mark_avx2 : next_mark_sse2;
+    machine->next_hash_or_end = avx2 ? next_hash_or_end_avx2 : next_hash_or_end_sse2;
     machine->decide_lines = avx2 ? decide_lines_avx2 : decide_lines_base;
 #elif defined(HDRSCAN_SSE2)
-    machine->next_mark = next_mark_sse2;
+    machine->next_hash_or_end = next_hash_or_end_sse2;
     machine->decide_lines = decide_lines_base;
 #elif defined(HDRSCAN_NEON)
-    machine->next_mark = next_mark_neon;
+    machine->next_hash_or_end = next_hash_or_end_neon;
     machine->decide_lines = decide_lines_base;
 #else
-    machine->next_mark = next_mark_words;
+    machine->next_hash_or_end = next_mark_words;
     machine->decide_lines = decide_lines_base;
 #endif
     scan_make_classes(list_plain_byte, &machine->classes);

@@ -109,7 +109,7 @@ inline const unsigned char* kernel_last_byte(const unsigned char* b, unsigned ch
 // reaches the stop; the plain form reads steps of four aligned words (16
 // bytes on DOS, 32 elsewhere) in the same way. Returns its index; len when
 // only the stop is found.
-size_t kernel_next_mark(const unsigned char* b, size_t from);
+size_t kernel_next_hash_or_end(const unsigned char* b, size_t from);
 
 #if defined(HDRSCAN_NEON)
 // Four bits for each of the 16 lanes of hits (each 0 or 0xff), lane i in
@@ -122,7 +122,7 @@ HDRSCAN_ALWAYS_INLINE uint64_t kernel_nibbles(uint8x16_t hits)
 // The lanes of the 16 bytes at p that are LF, CR or Ctrl-Z. Of all bytes
 // only LF and Ctrl-Z give Ctrl-Z with the bit 0x10 set, so one comparison
 // finds both.
-HDRSCAN_ALWAYS_INLINE uint8x16_t kernel_line_events_neon(const unsigned char* p)
+HDRSCAN_ALWAYS_INLINE uint8x16_t kernel_line_breaks_neon(const unsigned char* p)
 {
     uint8x16_t v = vld1q_u8(p);
     return vorrq_u8(vceqq_u8(vorrq_u8(v, vdupq_n_u8(0x10)), vdupq_n_u8(26)), vceqq_u8(v, vdupq_n_u8(13)));
@@ -133,7 +133,7 @@ HDRSCAN_ALWAYS_INLINE uint8x16_t kernel_line_events_neon(const unsigned char* p)
 // vector form reads whole 32-byte blocks, up to 31 bytes past to. Most
 // include lines end within its first block, which made in place costs no
 // call.
-HDRSCAN_ALWAYS_INLINE size_t kernel_line_event(const unsigned char* b, size_t from, size_t to)
+HDRSCAN_ALWAYS_INLINE size_t kernel_next_line_break(const unsigned char* b, size_t from, size_t to)
 {
 #if defined(HDRSCAN_SSE2)
     const __m128i lf = _mm_set1_epi8(10);
@@ -156,8 +156,8 @@ HDRSCAN_ALWAYS_INLINE size_t kernel_line_event(const unsigned char* b, size_t fr
     return to;
 #elif defined(HDRSCAN_NEON)
     for (size_t i = from; i < to; i += 32) {
-        uint64_t low = kernel_nibbles(kernel_line_events_neon(b + i));
-        uint64_t high = kernel_nibbles(kernel_line_events_neon(b + i + 16));
+        uint64_t low = kernel_nibbles(kernel_line_breaks_neon(b + i));
+        uint64_t high = kernel_nibbles(kernel_line_breaks_neon(b + i + 16));
         size_t left = to - i;
         if (left < 32) {
             if (left <= 16) {
@@ -218,7 +218,7 @@ HDRSCAN_ALWAYS_INLINE void kernel_copy_lowered(const char* from, size_t n, char*
 }
 
 // The kinds of byte the include line test looks for, as scan_byte_classes
-// marks them.
+// sets them.
 enum {
     kernel_class_line_end = 1,     // LF
     kernel_class_quote = 2,        // '"'
@@ -384,10 +384,10 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
 struct kernel_base_form {
     typedef kernel_window_setup setup;
     static setup make(const scan_byte_classes* classes) { return kernel_setup_window(classes); }
-    static HDRSCAN_ALWAYS_INLINE size_t next_mark(
+    static HDRSCAN_ALWAYS_INLINE size_t next_hash_or_end(
         const unsigned char* b, size_t from, const setup&, const scan_machine* machine)
     {
-        return machine->next_mark(b, from);
+        return machine->next_hash_or_end(b, from);
     }
     static HDRSCAN_ALWAYS_INLINE kernel_window window_at(const unsigned char* p, const setup& s)
     {
@@ -396,7 +396,7 @@ struct kernel_base_form {
 };
 
 // Fills classes from plain, a table of 256 entries of which nonzero ones
-// mark the bytes that go into a name as they stand (list_plain_byte).
+// tell the bytes that go into a name as they stand (list_plain_byte).
 void scan_make_classes(const unsigned char plain[256], scan_byte_classes* classes);
 
 // The odd bytes of the 32 bytes at p, bit i for byte i, as the include line

@@ -12,7 +12,7 @@ const unsigned char cr = 13;
 const unsigned char ctrl_z = 26;
 
 // Makes sure that no Ctrl-Z stands among the buffered bytes, cutting the
-// text at the first one. The holding reader's search finds Ctrl-Z on its
+// text at the first one. The include reader's search finds Ctrl-Z on its
 // way; only the exact reader, which takes bytes beyond that search, needs
 // this pass.
 void make_clean(text_reader* s)
@@ -105,7 +105,7 @@ size_t reader_read_exact(text_reader* s, char* piece, size_t limit)
         if (ready == reader_fill_result::over)
             break;
         size_t span = s->len - s->pos < limit - n ? s->len - s->pos : limit - n;
-        size_t stop = kernel_line_event(s->buffer, s->pos, s->pos + span);
+        size_t stop = kernel_next_line_break(s->buffer, s->pos, s->pos + span);
         memcpy(piece + n, s->buffer + s->pos, stop - s->pos);
         n += stop - s->pos;
         s->pos = stop;

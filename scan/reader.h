@@ -1,8 +1,8 @@
 // Reading DOS text, inside the scanner: every CR dropped and the byte after
 // it delivered untested for CR; a Ctrl-Z, also one right after a dropped
 // CR, ends the text for good; lines come in pieces with a limit. The exact
-// reader (scan/reader.cpp) reads pieces a byte run at a time; the holding
-// reader (scan/holding_reader.cpp) gives only those that hold the
+// reader (scan/reader.cpp) reads pieces a byte run at a time; the include
+// reader (scan/include_reader.cpp) gives only those that hold the
 // directive. Internal to the scanner and its tests.
 #ifndef HDRSCAN_SCAN_READER_H
 #define HDRSCAN_SCAN_READER_H
@@ -40,7 +40,7 @@ struct text_reader {
     unsigned char buffer[text_buffer_size + text_carry_size + text_search_slack];
 };
 
-// A piece that the holding reader found: in the reader's own buffer where
+// A piece that the include reader found: in the reader's own buffer where
 // it stands there whole, else copied into the caller's.
 struct text_piece {
     const char* bytes;  // the piece's bytes; text_read_slack more may be read past its end

@@ -24,8 +24,8 @@ void make_object_name(const char* path, char* object_name, size_t size)
 namespace {
 
 // Points *name at the n bytes at from, or at their lowercased copy in
-// lowered with fold_case. Returns n + 1.
-int give_name(const char* from, size_t n, int fold_case, char* lowered, const char** name)
+// lowered with fold_case, and sets *length to n. Returns true.
+bool found_name(const char* from, size_t n, bool fold_case, char* lowered, const char** name, size_t* length)
 {
     if (fold_case) {
         kernel_copy_lowered(from, n, lowered);
@@ -33,12 +33,14 @@ int give_name(const char* from, size_t n, int fold_case, char* lowered, const ch
     } else {
         *name = from;
     }
-    return static_cast<int>(n) + 1;
+    *length = n;
+    return true;
 }
 
 // The exact path's decision of a piece: the search for the directive,
 // quotes anywhere.
-int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+bool scan_any_piece(
+    const text_piece* in, bool fold_case, char* lowered, const char** name, size_t* name_length)
 {
     const char* piece = in->bytes;
     size_t length = in->length;
@@ -48,23 +50,24 @@ int scan_any_piece(const text_piece* in, int fold_case, char* lowered, const cha
         length = static_cast<size_t>(zero - piece);
     const char* end = piece + length;
     if (!holds_directive(piece, length))
-        return 0;
+        return false;
     const char* first = static_cast<const char*>(memchr(piece, '"', length));
     if (!first)
-        return 0;
+        return false;
     // A lone quote encloses nothing; such a piece adds no name.
     const char* second =
         static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
     if (!second)
-        return 0;
-    return give_name(first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name);
+        return false;
+    return found_name(
+        first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name, name_length);
 }
 
 }  // namespace
 
-int scan_piece(const text_piece* in, int fold_case, char* lowered, const char** name)
+bool scan_piece(const text_piece* in, bool fold_case, char* lowered, const char** name, size_t* length)
 {
-    return scan_any_piece(in, fold_case, lowered, name);
+    return scan_any_piece(in, fold_case, lowered, name, length);
 }
 
 int scan_source(const char* path, list_output* out, const scan_machine* machine)
@@ -110,12 +113,10 @@ int scan_source_by(const char* path, list_output* out, const scan_machine* machi
                 if (got == text_include_result::refilled)
                     continue;
                 const char* name;
-                int found = scan_any_piece(&piece, plat_names_ignore_case, lowered, &name);
-                if (found) {
-                    // The name comes from inside one line, so it holds no LF.
-                    size_t n = static_cast<size_t>(found - 1);
+                size_t n;
+                // The name comes from inside one line, so it holds no LF.
+                if (scan_any_piece(&piece, plat_names_ignore_case != 0, lowered, &name, &n))
                     list_write_name(out, name, n);
-                }
             }
             failure = source.error;
         }

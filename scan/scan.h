@@ -31,7 +31,7 @@ struct text_reader;
 // chosen once per run, and the byte classes.
 struct scan_machine {
     // The search for '#' and Ctrl-Z (scan/machine.h).
-    size_t (*next_mark)(const unsigned char* b, size_t from);
+    size_t (*next_hash_or_end)(const unsigned char* b, size_t from);
     // The include line test over a read buffer (scan/lines.h).
     size_t (*decide_lines)(text_reader* s, list_output* out, const scan_machine* machine);
     scan_byte_classes classes;

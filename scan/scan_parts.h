@@ -20,11 +20,11 @@ enum {
 // byte ends what is seen of it), of which text_read_slack more bytes may be
 // read: when it holds the directive ('#', any blanks and tabs, "include" in
 // either case) and two double quotes, points *name at the text from the
-// first quote to the next one and returns its length plus 1; else returns
-// 0. With fold_case, the text is lowercased into lowered (scan_piece_buffer
+// first quote to the next one, sets *length to its length and returns
+// true; else returns false. With fold_case, the text is lowercased into lowered (scan_piece_buffer
 // bytes) and *name points there; else *name points into the piece, which
 // is never changed.
-int scan_piece(const text_piece* piece, int fold_case, char* lowered, const char** name);
+bool scan_piece(const text_piece* piece, bool fold_case, char* lowered, const char** name, size_t* length);
 
 // Which way scan_source_by decides the include lines.
 enum class scan_path {

@@ -17,7 +17,7 @@ const scan_machine* harness_machine()
     return &machine;
 }
 
-harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t size)
+harness_read harness_pieces(const char* path, size_t chunk, bool includes_only, size_t size)
 {
     harness_read got;
     // The reader's buffers are large: one serves every call.
@@ -28,7 +28,7 @@ harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t
     }
     std::vector<char> buffer(size + text_read_slack, 'x');
     for (;;) {
-        if (holding) {
+        if (includes_only) {
             text_piece piece;
             text_include_result result =
                 text_read_include_piece(&reader, harness_machine(), reader.pos, buffer.data(), size, &piece);

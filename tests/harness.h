@@ -10,15 +10,15 @@
 
 // What reading a source through the production reader gave.
 struct harness_read {
-    std::vector<std::string> pieces;  // in order; a holding piece with its LF when it ends a line
+    std::vector<std::string> pieces;  // in order; an include piece with its LF when it ends a line
     int error = 0;                    // the reader's error code; 0 when none
     bool terminated = true;           // every plain piece was zero-terminated, as its contract says
 };
 
 // Reads the source at path (zero-terminated) with reads of chunk bytes into
-// a piece buffer of size bytes: every piece, or with holding only those that
+// a piece buffer of size bytes: every piece, or with includes_only only those that
 // hold the include directive.
-harness_read harness_pieces(const char* path, size_t chunk, bool holding, size_t size = 255);
+harness_read harness_pieces(const char* path, size_t chunk, bool includes_only, size_t size = 255);
 
 // Runs scan_source on the source at path with its console and list file
 // created at console_path and list_path (all zero-terminated); with

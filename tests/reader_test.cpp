@@ -19,9 +19,9 @@ namespace {
 using pieces = std::vector<std::string>;
 
 // The pieces that the production reader yields for bytes, read from a file
-// in reads of chunk bytes into a buffer of size bytes; with holding, only
+// in reads of chunk bytes into a buffer of size bytes; with includes_only, only
 // the pieces holding the directive. A read error fails the calling test.
-pieces production_pieces(const std::string& bytes, size_t chunk, bool holding, size_t size = 255)
+pieces production_pieces(const std::string& bytes, size_t chunk, bool includes_only, size_t size = 255)
 {
     // The same bytes come in for many read sizes in a row; they are written
     // to the file once.
@@ -36,7 +36,7 @@ pieces production_pieces(const std::string& bytes, size_t chunk, bool holding, s
         write_file(path, bytes);
         written = bytes;
     }
-    harness_read got = harness_pieces(path.c_str(), chunk, holding, size);
+    harness_read got = harness_pieces(path.c_str(), chunk, includes_only, size);
     EXPECT_EQ(got.error, 0);
     EXPECT_TRUE(got.terminated) << "a piece not zero-terminated";
     return got.pieces;
@@ -101,7 +101,7 @@ TEST(reader, pieces_follow_the_text_rules)
     }
 }
 
-TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
+TEST(reader, include_reader_keeps_the_boundaries_of_the_plain_one)
 {
     // The word at each place of a case shows where a filtered piece starts,
     // and whether a piece boundary or a dropped CR inside it is honoured. A
@@ -124,7 +124,7 @@ TEST(reader, holding_reader_keeps_the_boundaries_of_the_plain_one)
     }
 }
 
-TEST(reader, holding_reader_gives_full_pieces_with_their_line_ends)
+TEST(reader, include_reader_gives_full_pieces_with_their_line_ends)
 {
     // Include lines of every length around the 254-byte limit, whole or
     // cut, with each kind of line end or none: a piece of exactly 254 bytes
@@ -202,10 +202,10 @@ TEST(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
 
 TEST(reader, search_finds_the_first_mark_from_every_start)
 {
-    // The search under the holding reader, held to a byte-at-a-time search:
+    // The search under the include reader, held to a byte-at-a-time search:
     // a '#' or a Ctrl-Z at every offset from every start, so at every place
-    // in a word and a step, with a second mark after it; among bytes one
-    // bit or one away from a mark, and among bytes from 0x80 up, which the
+    // in a word and a step, with a second one after it; among bytes one
+    // bit or one away from '#' or Ctrl-Z, and among bytes from 0x80 up, which the
     // plain form's word test flags falsely.
     const unsigned char fillers[][4] = {
         {'"', '$', 0x19, 0x1b}, {0xa3, 0x9a, 0x80, 0xff}, {0x00, 0x01, 0x3b, 0x0a}, {0xa3, '"', 0x9a, 0x1b}};
@@ -214,19 +214,19 @@ TEST(reader, search_finds_the_first_mark_from_every_start)
     for (const auto& filler : fillers) {
         for (size_t from = 0; from < 24; ++from) {
             for (size_t at = from; at <= len; ++at) {
-                for (unsigned char mark : {'#', '\x1a'}) {
+                for (unsigned char wanted : {'#', '\x1a'}) {
                     for (size_t i = 0; i < sizeof b; ++i)
                         b[i] = filler[i % 4];
-                    // The stop, and a mark before the start that must not count.
+                    // The stop, and one before the start that must not count.
                     b[len] = '#';
                     if (from > 0)
                         b[from - 1] = '#';
                     if (at < len)
-                        b[at] = mark;
+                        b[at] = wanted;
                     if (at + 3 < len)
                         b[at + 3] = '\x1a';
-                    ASSERT_EQ(harness_machine()->next_mark(b, from), at)
-                        << "from " << from << ", mark " << int(mark) << ", filler " << int(filler[0]);
+                    ASSERT_EQ(harness_machine()->next_hash_or_end(b, from), at)
+                        << "from " << from << ", byte " << int(wanted) << ", filler " << int(filler[0]);
                 }
             }
         }

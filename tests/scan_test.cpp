@@ -91,9 +91,9 @@ names piece_names(const std::string& source, int fold_case)
         memcpy(piece, p.data(), p.size());
         const char* name = nullptr;
         text_piece tp = {piece, p.size(), 0};
-        int n = scan_piece(&tp, fold_case, lowered, &name);
-        if (n)
-            found.emplace_back(name, static_cast<size_t>(n - 1));
+        size_t n = 0;
+        if (scan_piece(&tp, fold_case, lowered, &name, &n))
+            found.emplace_back(name, n);
     }
     return found;
 }

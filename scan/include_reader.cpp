@@ -1,4 +1,4 @@
-// The holding reader: gives only the pieces of a source that hold the
+// The include reader: gives only the pieces of a source that hold the
 // include directive, passing over the others without copying them.
 #include <string.h>
 
@@ -60,12 +60,12 @@ size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t li
 int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_t limit, text_piece* piece)
 {
     const unsigned char* b = s->buffer;
-    if (from != at && kernel_line_event(b, from, at) != at)
+    if (from != at && kernel_next_line_break(b, from, at) != at)
         return 0;
     size_t bound = from + limit < s->len ? from + limit : s->len;
     if (after >= bound)
         return 0;
-    size_t e = kernel_line_event(b, after, bound);
+    size_t e = kernel_next_line_break(b, after, bound);
     size_t next;
     if (e < bound && b[e] == lf)
         next = e + 1;
@@ -145,7 +145,7 @@ text_include_result text_read_include_piece(
         s->buffer[s->len] = '#';
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
-        size_t at = s->buffer[scan] == '#' ? scan : machine->next_mark(s->buffer, scan);
+        size_t at = s->buffer[scan] == '#' ? scan : machine->next_hash_or_end(s->buffer, scan);
         if (at < s->len && s->buffer[at] != ctrl_z) {
             scan = at + 1;
             if (s->clean < scan)
