@@ -1,3 +1,6 @@
+// The scan of one source: its object name, the include line test over each
+// read buffer where the machine's forms allow it, the exact path of pieces
+// for every other line, and the entry that list/ writes of what they find.
 #include "scan/scan.h"
 
 #include <stdint.h>
