@@ -237,7 +237,7 @@ int generate_list(const run_state* run, const char* list_name)
         // trust it; without one, make runs hdrscan again.
         const char* note = list_file.outcome == plat_removed ? "list removed"
             : list_file.outcome == plat_emptied              ? "list emptied"
-                                                          : nullptr;
+                                                             : nullptr;
         report_failure(run, list_name, list_file.error, note);
         status = 1;
     }
@@ -258,7 +258,7 @@ int hdrscan_main(int argc, char** argv)
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
     scan_choose_machine(&machine);
-    run_state run = {&console, std.err, &search, std.out_terminal != 0, &machine};
+    run_state run = {&console, std.err, &search, std.out_terminal, &machine};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

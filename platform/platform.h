@@ -66,10 +66,10 @@ const plat_handle plat_no_handle = -1;
 
 // The standard streams as the process found them.
 struct plat_std {
-    plat_handle out;   // standard output; plat_no_handle when it was closed
-    plat_handle err;   // standard error; plat_no_handle when it was closed
-    int out_error;     // the error a write to a closed standard output gives, else 0
-    int out_terminal;  // 1 when standard output is a terminal or console a person reads
+    plat_handle out;    // standard output; plat_no_handle when it was closed
+    plat_handle err;    // standard error; plat_no_handle when it was closed
+    int out_error;      // the error a write to a closed standard output gives, else 0
+    bool out_terminal;  // standard output is a terminal or console a person reads
 };
 
 // Prepares the process and fills std: no file opened later can land on a

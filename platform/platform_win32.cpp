@@ -459,7 +459,7 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->err = err_closed ? plat_no_handle : reinterpret_cast<plat_handle>(err);
     std->out_error = out_closed ? ERROR_INVALID_HANDLE : 0;
     DWORD mode;
-    std->out_terminal = !out_closed && GetConsoleMode(out, &mode);
+    std->out_terminal = !out_closed && GetConsoleMode(out, &mode) != 0;
     if (!out_closed)
         note_console(out);
     if (!err_closed)

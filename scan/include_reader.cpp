@@ -55,16 +55,16 @@ size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t li
 // bytes up to after, and the bytes from the piece's start (from, found by
 // piece_start_of) through the next LF (a CR right before the LF allowed)
 // holding no other CR and fitting in one piece. Such bytes are the piece,
-// byte for byte but the line end. Returns 1 with *piece set and s->pos
-// moved past the line, or 0 to leave the case to the exact reader.
-int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_t limit, text_piece* piece)
+// byte for byte but the line end. Returns true with *piece set and s->pos
+// moved past the line, or false to leave the case to the exact reader.
+bool whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_t limit, text_piece* piece)
 {
     const unsigned char* b = s->buffer;
     if (from != at && kernel_next_line_break(b, from, at) != at)
-        return 0;
+        return false;
     size_t bound = from + limit < s->len ? from + limit : s->len;
     if (after >= bound)
-        return 0;
+        return false;
     size_t e = kernel_next_line_break(b, after, bound);
     size_t next;
     if (e < bound && b[e] == lf)
@@ -72,48 +72,53 @@ int whole_line_piece(text_reader* s, size_t from, size_t at, size_t after, size_
     else if (e < bound && b[e] == cr && e + 1 < s->len && b[e + 1] == lf)
         next = e + 2;
     else
-        return 0;
+        return false;
     piece->bytes = reinterpret_cast<const char*>(b + from);
     piece->length = e - from;
-    piece->ends_line = 1;
+    piece->ends_line = true;
     s->pos = next;
-    return 1;
+    return true;
 }
 
+// What take_exact_piece found.
+enum class exact_result {
+    piece,      // a piece that holds the directive, in *piece
+    over,       // the text is over
+    search_on,  // the piece does not hold the directive: the search goes on from s->pos
+};
+
 // The exact path: reads the piece that starts at start into buffer (limit
-// bytes and more) and gives it when it holds the directive. Returns 1 for a
-// piece, 0 when the text is over, -1 when the piece does not hold the
-// directive and the search goes on from s->pos. Kept apart from the search
-// loop, which it would otherwise weigh down.
-HDRSCAN_NOINLINE int take_exact_piece(
+// bytes and more) and gives it when it holds the directive. Kept apart from
+// the search loop, which it would otherwise weigh down.
+HDRSCAN_NOINLINE exact_result take_exact_piece(
     text_reader* s, size_t start, char* buffer, size_t limit, text_piece* piece)
 {
     s->pos = start;
     size_t n = reader_read_exact(s, buffer, limit);
     if (n == 0)
-        return 0;
+        return exact_result::over;
     if (holds_directive(buffer, n)) {
         piece->bytes = buffer;
         piece->ends_line = buffer[n - 1] == '\n';
         piece->length = n - static_cast<size_t>(piece->ends_line);
-        return 1;
+        return exact_result::piece;
     }
     // The piece ends inside the directive, or a CR among its letters was
     // one that stays (right after a dropped CR); either way the search goes
     // on after this piece.
     if (s->text_over) {
         reader_end_text(s, buffer);
-        return 0;
+        return exact_result::over;
     }
-    return -1;
+    return exact_result::search_on;
 }
 
 // Refills the buffer once the search has passed every buffered byte,
 // keeping only the piece in progress at the end, which starts at or after
 // *anchor. Then *anchor is that piece's start and *scan the first byte not
-// yet searched. Returns 1 when there is more to search, 0 when the text is
-// over or a read failed.
-HDRSCAN_NOINLINE int refill(text_reader* s, size_t* anchor, size_t* scan, size_t limit)
+// yet searched. Returns true when there is more to search, false when the
+// text is over or a read failed.
+HDRSCAN_NOINLINE bool refill(text_reader* s, size_t* anchor, size_t* scan, size_t limit)
 {
     // The search found no Ctrl-Z in what it passed.
     s->clean = s->len;
@@ -157,9 +162,11 @@ text_include_result text_read_include_piece(
             size_t start = piece_start_of(s->buffer, anchor, at, limit);
             if (length > 0 && whole_line_piece(s, start, at, at + static_cast<size_t>(length), limit, piece))
                 return text_include_result::piece;
-            int taken = take_exact_piece(s, start, buffer, limit, piece);
-            if (taken >= 0)
-                return taken ? text_include_result::piece : text_include_result::over;
+            exact_result taken = take_exact_piece(s, start, buffer, limit, piece);
+            if (taken == exact_result::piece)
+                return text_include_result::piece;
+            if (taken == exact_result::over)
+                return text_include_result::over;
             anchor = s->pos;
             scan = s->pos;
             continue;

@@ -45,7 +45,7 @@ struct text_reader {
 struct text_piece {
     const char* bytes;  // the piece's bytes; text_read_slack more may be read past its end
     size_t length;      // how many, without the LF that ends a line
-    int ends_line;      // 1 when an LF ends the piece
+    bool ends_line;     // an LF ends the piece
 };
 
 // ---------------------------------------------------------------------------

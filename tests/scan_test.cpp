@@ -90,7 +90,7 @@ names piece_names(const std::string& source, int fold_case)
         char lowered[scan_piece_buffer];
         memcpy(piece, p.data(), p.size());
         const char* name = nullptr;
-        text_piece tp = {piece, p.size(), 0};
+        text_piece tp = {piece, p.size(), false};
         size_t n = 0;
         if (scan_piece(&tp, fold_case, lowered, &name, &n))
             found.emplace_back(name, n);
