@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "fixture.h"
 #include "harness.h"
 #include "reference.h"
 #include "scan/directive.h"
@@ -124,25 +125,9 @@ scan_capture capture_scan(const std::string& path, bool exact_only = false)
     return capture;
 }
 
-class scan_source_test : public ::testing::Test {
-protected:
-    // The sources are named as the run names them, in the current folder:
-    // a path with a drive or a folder would make an object name make
-    // misreads.
-    void SetUp() override
-    {
-        home = current_dir();
-        dir = make_temp_dir();
-        change_dir(dir);
-    }
-    void TearDown() override
-    {
-        change_dir(home);
-        remove_tree(dir);
-    }
-    std::string home;
-    std::string dir;
-};
+// The sources are named as the run names them, in the current folder: a
+// path with a drive or a folder would make an object name make misreads.
+class scan_source_test : public inside_folder_test { };
 
 TEST_F(scan_source_test, names_and_entry_bytes)
 {
@@ -280,7 +265,7 @@ void expect_both_paths(const std::string& path, const std::string& bytes, const 
 // across the end of the read buffer at every offset.
 TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
 {
-    std::string path = dir + "/SRC.CPP";
+    std::string path = "SRC.CPP";
     std::vector<std::string> shapes = line_shapes();
     // Each shape also with its quotes and line end past the first 32 bytes.
     for (const std::string& shape : line_shapes()) {
