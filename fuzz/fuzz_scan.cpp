@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "memory_files.h"
 #include "platform/platform.h"
 #include "reference.h"
 #include "scan/scan_parts.h"
@@ -21,49 +22,6 @@ namespace {
 int source_fd = -1;
 int console_fd = -1;
 int list_fd = -1;
-
-std::string fd_path(int fd)
-{
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-int memory_file(const char* name)
-{
-    int fd = memfd_create(name, 0);
-    if (fd < 0) {
-        perror("memfd_create");
-        abort();
-    }
-    return fd;
-}
-
-void put(int fd, const std::string& bytes)
-{
-    if (ftruncate(fd, 0) != 0 ||
-        pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
-        abort();
-}
-
-std::string take(int fd)
-{
-    std::string out;
-    char buf[65536];
-    off_t at = 0;
-    ssize_t n;
-    while ((n = pread(fd, buf, sizeof buf, at)) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-        at += n;
-    }
-    return out;
-}
-
-void expect(bool ok, const char* what)
-{
-    if (!ok) {
-        fprintf(stderr, "mismatch: %s\n", what);
-        abort();
-    }
-}
 
 // The pieces of the source through the production reader, read in chunks.
 std::vector<std::string> read_all(size_t chunk, bool includes_only)
