@@ -84,11 +84,11 @@ bool holds_high_byte(const char* name, size_t length)
 // bytes) to w; with shown, as list_shown_form shows it on a terminal.
 void write_form(text_writer* w, const char* name, size_t length, bool shown)
 {
-    // Room for a run of bytes in their shown form, four bytes at most each.
+    // The bytes gathered for one write, a '#' taking two.
     char out[256];
     size_t n = 0;
     for (size_t i = 0; i < length; ++i) {
-        if (n + 8 > sizeof out) {
+        if (n + 2 > sizeof out) {
             text_write_bytes(w, out, n);
             n = 0;
         }
