@@ -14,13 +14,11 @@ typedef unsigned short u16;
 
 // DOSBox charges a read four cycles a byte, but never more than is left
 // before its next event, so each read costs about the same once it is a
-// few KiB long, and the fewer the reads, the cheaper the job. At 50,000
-// cycles the floor took, on the tree of 200 sources (5 MiB) and on the two
-// large ones (1 + 4 MiB): 0.332 and 0.315 s reading 4 KiB at a time, 0.279
-// and 0.272 s at 8 KiB, 0.215 and 0.209 s at 16 KiB, 0.144 and 0.107 s at
-// 32 KiB, 0.132 and 0.096 s at 36 KiB. 36 KiB is the largest multiple of
-// 4 KiB that leaves the linker script's 24 KiB of stack. FLOOR_READ_SIZE
-// lets a build measure another size.
+// few KiB long, and the fewer the reads, the cheaper the job: measured
+// with the bench at 50,000 cycles, each doubling from 4 KiB to 32 KiB made
+// the floor faster, and 36 KiB faster still (doc/dos.md gives the figures).
+// 36 KiB is the largest multiple of 4 KiB that leaves the linker script's
+// 24 KiB of stack. FLOOR_READ_SIZE lets a build measure another size.
 #ifndef FLOOR_READ_SIZE
 #define FLOOR_READ_SIZE 36864
 #endif
