@@ -16,8 +16,8 @@ the two alternately N times (default 5), and prints the two medians and
 their ratio. The clock (ticks.com) reads the emulated timer, so a figure is
 the emulated processor's work, not the host's; the clock's own cost, taken
 from readings in a row, is subtracted. The floor finds the same sources
-with DOS's Find First and Find Next, reads each with INT 21h in 4 KiB
-pieces, doing nothing with the bytes, and writes as many bytes as hdrscan's
+with DOS's Find First and Find Next, reads each with INT 21h in 36 KiB
+pieces (the size that costs it least), doing nothing with the bytes, and writes as many bytes as hdrscan's
 list holds to the console and to a list of its own: the least a DOS program
 can do for the same job.
 """

@@ -1,7 +1,7 @@
 // The floor for hdrscan's job on DOS, a .COM program like hdrscan.com:
 // find every *.CPP and then every *.C source with DOS's own Find First and
-// Find Next, read each with INT 21h in 4 KiB pieces (the size hdrscan.com
-// reads), doing nothing with the bytes, and write as many bytes as the list
+// Find Next, read each with INT 21h in 36 KiB pieces, doing nothing with
+// the bytes, and write as many bytes as the list
 // file named on the command line holds (hdrscan's DEPENDS.LST) to standard
 // output and to a list of its own, FLOOR.LST. Anything hdrscan.com costs
 // beyond this is its own.
@@ -12,7 +12,17 @@ namespace {
 
 typedef unsigned short u16;
 
-unsigned char buffer[4096];
+// DOSBox charges a read four cycles a byte, but never more than is left
+// before its next event, so each read costs about the same once it is a
+// few KiB long, and the fewer the reads, the cheaper the job: measured
+// with the bench at 50,000 cycles, each doubling from 4 KiB to 32 KiB made
+// the floor faster, and 36 KiB faster still (doc/dos.md gives the figures).
+// 36 KiB is the largest multiple of 4 KiB that leaves the linker script's
+// 24 KiB of stack. FLOOR_READ_SIZE lets a build measure another size.
+#ifndef FLOOR_READ_SIZE
+#define FLOOR_READ_SIZE 36864
+#endif
+unsigned char buffer[FLOOR_READ_SIZE];
 
 // DOS's find data area; the name stands at offset 30.
 unsigned char find_area[43];
