@@ -55,6 +55,24 @@ def instructions(hdrscan, cwd, emulator):
     return int(found.group(1).replace(",", "")), listed.count(b" ")
 
 
+def print_rows(work, binaries, mib, count):
+    """Prints a row for each shape: the instructions per name (or per byte)
+    of each binary, as count(binary, folder) gives them with the names it
+    listed, and with two binaries their ratio."""
+    for name, how, label in SHAPES:
+        cwd = corpus(work, name, how, mib)
+        figures = []
+        for b in binaries:
+            ir, names = count(os.path.abspath(b), cwd)
+            size = os.path.getsize(os.path.join(cwd, "BIG.C"))
+            figures.append(ir / names if names else ir / size)
+        unit = "/name" if names else "/byte"
+        row = "%-13s" % label + "".join("%11.3f%s" % (f, unit) for f in figures)
+        if len(figures) == 2:
+            row += "   %.2f" % (figures[1] / figures[0])
+        print(row, flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(TOP, "build"))
@@ -70,18 +88,7 @@ def main():
           % args.mib)
     print("%-13s" % "shape" + "".join("%16s" % os.path.basename(os.path.dirname(b) or b) for b in binaries)
           + ("   after/before" if len(binaries) == 2 else ""))
-    for name, how, label in SHAPES:
-        cwd = corpus(work, name, how, args.mib)
-        figures = []
-        for b in binaries:
-            ir, names = instructions(os.path.abspath(b), cwd, emulator)
-            size = os.path.getsize(os.path.join(cwd, "BIG.C"))
-            figures.append(ir / names if names else ir / size)
-        unit = "/name" if names else "/byte"
-        row = "%-13s" % label + "".join("%11.3f%s" % (f, unit) for f in figures)
-        if len(figures) == 2:
-            row += "   %.2f" % (figures[1] / figures[0])
-        print(row, flush=True)
+    print_rows(work, binaries, args.mib, lambda b, cwd: instructions(b, cwd, emulator))
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from instructions import SHAPES, corpus  # noqa: E402
+from instructions import print_rows  # noqa: E402
 
 BLOCK = re.compile(r"^IN:")
 INSN = re.compile(r"^0x([0-9a-f]+):")
@@ -68,18 +68,7 @@ def main():
     qemu = args.qemu.split()
     print("guest instructions under %s, %d MiB sources; per name where the shape has names, else per byte"
           % (qemu[0], args.mib))
-    for name, how, label in SHAPES:
-        cwd = corpus(work, name, how, args.mib)
-        figures = []
-        for b in args.hdrscan:
-            count, names = guest_instructions(qemu, os.path.abspath(b), cwd)
-            size = os.path.getsize(os.path.join(cwd, "BIG.C"))
-            figures.append(count / names if names else count / size)
-        unit = "/name" if names else "/byte"
-        row = "%-13s" % label + "".join("%11.3f%s" % (f, unit) for f in figures)
-        if len(figures) == 2:
-            row += "   %.2f" % (figures[1] / figures[0])
-        print(row, flush=True)
+    print_rows(work, args.hdrscan, args.mib, lambda b, cwd: guest_instructions(qemu, b, cwd))
 
 
 if __name__ == "__main__":
