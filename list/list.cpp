@@ -290,21 +290,28 @@ void list_write_name(list_output* out, const char* name, size_t length)
     text_write_bytes(out->list_file, " ", 1);
 }
 
-bool list_reserve(list_output* out, size_t bytes, list_cursor* at)
+bool list_reserve(list_output* out, size_t bytes, unsigned char** at)
 {
     // The fixed-size copies of short names write past their blanks.
     bytes += text_read_slack;
     if (!text_reserve(out->console, bytes) || !text_reserve(out->list_file, bytes))
         return false;
-    at->console = out->console->buffer + out->console->len;
-    at->list_file = out->list_file->buffer + out->list_file->len;
+    *at = out->console->buffer + out->console->len;
     return true;
 }
 
-void list_commit(list_output* out, const list_cursor* at)
+void list_commit(list_output* out, const unsigned char* at)
 {
-    out->console->len = static_cast<size_t>(at->console - out->console->buffer);
-    out->list_file->len = static_cast<size_t>(at->list_file - out->list_file->buffer);
+    const unsigned char* from = out->console->buffer + out->console->len;
+    size_t n = static_cast<size_t>(at - from);
+    // In whole blocks of the slack that list_reserve added: a few names
+    // at a time are the common case, where a call of memcpy costs more
+    // than the copy.
+    unsigned char* to = out->list_file->buffer + out->list_file->len;
+    for (size_t i = 0; i < n; i += text_read_slack)
+        text_copy_block(to + i, from + i);
+    out->console->len += n;
+    out->list_file->len += n;
 }
 
 void list_end_entry(list_output* out)

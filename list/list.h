@@ -112,33 +112,29 @@ bool list_begin_entry(list_output* out, const char* object_name, size_t length);
 // both and notes why.
 void list_write_name(list_output* out, const char* name, size_t length);
 
-// Where list_put_plain_name writes next in each output's buffer.
-struct list_cursor {
-    unsigned char* console;
-    unsigned char* list_file;
-};
-
 // Makes room in both outputs for names and their blanks of up to bytes
-// bytes in all, written by list_put_plain_name at *at, writing out what
-// they gathered where needed. Returns true with *at set when both take
-// them; false when either drops its writes or the room is more than it
-// holds, and then every name goes through list_write_name. Until
-// list_commit, nothing else may write to the outputs.
-bool list_reserve(list_output* out, size_t bytes, list_cursor* at);
+// bytes in all, writing out what they gathered where needed. The names are
+// put into the console's buffer from *at on by list_put_plain_name, and
+// list_commit gives the list file the same bytes: the two outputs grow by
+// the same bytes, so the fast path writes them once. Returns true with *at
+// set when both take them; false when either drops its writes or the room
+// is more than it holds, and then every name goes through list_write_name.
+// Until list_commit, nothing else may write to the outputs.
+bool list_reserve(list_output* out, size_t bytes, unsigned char** at);
 
 // Writes one include name (length bytes, each of them plain by
-// list_plain_byte, and list_plain_start) and its blank at both cursors of *at, within the room
-// list_reserve made, and moves them on; the same bytes as list_write_name.
-// Up to text_read_slack bytes past the name may be read, and as many past
-// its blank written over.
-inline void list_put_plain_name(list_cursor* at, const char* name, size_t length)
+// list_plain_byte, and list_plain_start) and its blank at at, within the
+// room list_reserve made; the same bytes as list_write_name. Up to
+// text_read_slack bytes past the name may be read, and as many past its
+// blank written over. Returns the place after the blank.
+inline unsigned char* list_put_plain_name(unsigned char* at, const char* name, size_t length)
 {
-    at->console = text_put_word(at->console, name, length);
-    at->list_file = text_put_word(at->list_file, name, length);
+    return text_put_word(at, name, length);
 }
 
-// Makes the bytes written before the cursors of at part of the outputs.
-void list_commit(list_output* out, const list_cursor* at);
+// Makes the bytes put before at, since list_reserve gave the place they
+// start at, part of both outputs.
+void list_commit(list_output* out, const unsigned char* at);
 
 // Ends the entry: one line end on the console, two in the list file.
 void list_end_entry(list_output* out);

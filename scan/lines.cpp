@@ -2,8 +2,8 @@
 // list_write_name, and the lines that need more than one look.
 #include "scan/lines.h"
 
-bool line_write_name(
-    list_output* out, const char* name, size_t length, bool room, list_cursor* at, size_t left)
+bool line_write_name(list_output* out, const char* name, size_t length, bool room, unsigned char* at,
+    size_t left, unsigned char** next)
 {
     if (room)
         list_commit(out, at);
@@ -14,7 +14,7 @@ bool line_write_name(
     } else {
         list_write_name(out, name, length);
     }
-    return list_reserve(out, left, at);
+    return list_reserve(out, left, next) && !plat_names_ignore_case;
 }
 
 line_found decide_long_line(const unsigned char* b, size_t line, size_t at, const scan_byte_classes* classes)

@@ -34,10 +34,12 @@ struct line_found {
 
 // Writes name (length bytes, from a line of the buffered text) to both
 // outputs through list_write_name, lowered where names ignore case, between
-// the commit of the cursors at *at (when room) and a new reservation of
-// room for the left bytes. Returns whether that room is made.
-bool line_write_name(
-    list_output* out, const char* name, size_t length, bool room, list_cursor* at, size_t left);
+// the commit of what was put before at (when room) and a new reservation
+// of room for the left bytes, which sets *next. Returns whether that room
+// is made and names may be put there. The place goes in and comes out by
+// value, so that the caller's stays in a register.
+bool line_write_name(list_output* out, const char* name, size_t length, bool room, unsigned char* at,
+    size_t left, unsigned char** next);
 
 // The line test over a line that does not end in its first 32 bytes from
 // the '#' at at, or has a CR or an odd quote there: the windows one after
@@ -75,8 +77,8 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     // whole buffer spares a test for each name.
     size_t start = s->pos;  // a piece start; every line before it is decided
     size_t scan = start;    // where the search for '#' goes on
-    list_cursor cursor;
-    bool room = list_reserve(out, len - start, &cursor) && !plat_names_ignore_case;
+    unsigned char* put;     // where the next name goes
+    bool room = list_reserve(out, len - start, &put) && !plat_names_ignore_case;
     size_t at;
     for (;;) {
         // Where includes come thick, the next line starts with one: that is
@@ -119,27 +121,28 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
         // stop byte before the LF but a CR right before it: one look
         // decides them, and where the line holds two quotes, its name.
         kernel_window w = form::window_at(b + at, setup);
-        uint32_t lowest = w.line_end & (0u - w.line_end);
-        uint32_t before = lowest - 1;
+        uint32_t lf = w.line_end;
+        uint32_t before = (lf - 1) & ~lf;  // the bytes before the first LF, all when none
         uint32_t stop = w.stop & before;
-        size_t end = at + static_cast<size_t>(__builtin_ctz(lowest | uint32_t {1} << 31));
-        if (lowest && (stop == 0 || (stop == lowest >> 1 && b[end - 1] == line_cr))) {
+        // The bit just below the LF's: a CR there is dropped with it.
+        uint32_t last = before ^ (before >> 1);
+        if (lf && (stop == 0 || (stop == last && b[at + 31 - __builtin_clz(last)] == line_cr))) {
+            // Through unsigned, so the indices widen without a sign.
+            size_t end = at + static_cast<uint32_t>(__builtin_ctz(lf));
             if (end >= len)
                 break;
             uint32_t quote = w.quote & before;
             uint32_t later = quote & (quote - 1);
             if (later) {
-                size_t first = static_cast<size_t>(__builtin_ctz(quote));
-                size_t second = static_cast<size_t>(__builtin_ctz(later));
+                uint32_t first = static_cast<uint32_t>(__builtin_ctz(quote));
+                uint32_t second = static_cast<uint32_t>(__builtin_ctz(later));
                 const char* name = text + at + first + 1;
                 // At most 30: the mask tells the compiler so.
                 size_t length = (second - first - 1) & 31;
-                uint32_t inside = (uint32_t {1} << second) - (uint32_t {2} << first);
-                if (room && !(w.odd & inside) && list_plain_start(name, length))
-                    list_put_plain_name(&cursor, name, length);
+                if (room && !form::odd_between(w.odd, first, second) && list_plain_start(name, length))
+                    put = form::put_name(put, name, length);
                 else
-                    room = line_write_name(out, name, length, room, &cursor, len - end) &&
-                        !plat_names_ignore_case;
+                    room = line_write_name(out, name, length, room, put, len - end, &put);
             }
             start = end + 1;
             scan = start;
@@ -152,16 +155,15 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
             const char* name = text + found.first + 1;
             size_t length = found.second - found.first - 1;
             if (room && found.plain && list_plain_start(name, length))
-                list_put_plain_name(&cursor, name, length);
+                put = list_put_plain_name(put, name, length);
             else
-                room = line_write_name(out, name, length, room, &cursor, len - found.end) &&
-                    !plat_names_ignore_case;
+                room = line_write_name(out, name, length, room, put, len - found.end, &put);
         }
         start = found.end + 1;
         scan = start;
     }
     if (room)
-        list_commit(out, &cursor);
+        list_commit(out, put);
     s->pos = start;
     if (s->clean < at)
         s->clean = at;

@@ -49,6 +49,11 @@ __attribute__((target("avx2"))) inline size_t first_hash_or_end_avx2(
     return 64 + static_cast<size_t>(__builtin_ctzll(high));
 }
 
+// The same lookup for the bytes that stop the include line test: a zero
+// byte at 0, Ctrl-Z at 10 and CR at 13.
+alignas(16) const unsigned char stop_table[16] = {
+    0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 26, 0x80, 0x80, 13, 0x80, 0x80};
+
 // The table of hash_or_end_avx2 in both lanes.
 __attribute__((target("avx2"))) inline __m256i hash_or_end_table_avx2()
 {
@@ -245,9 +250,7 @@ size_t next_hash_or_end_neon(const unsigned char* b, size_t from)
 // copies of registers that SSE2's two-operand forms need.
 struct avx2_form {
     struct setup {
-        __m256i hash_or_end, line_end, quote, cr, ctrl_z, plain_low, plain_span;
-        __m256i low_nibble, rows_low, rows_high, bit_of_row;
-        bool by_range;  // the plain bytes are one range: two comparisons tell them
+        __m256i hash_or_end, line_end, quote, stops, low_nibble, odd_low, odd_high;
     };
 
     __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
@@ -256,20 +259,15 @@ struct avx2_form {
         s.hash_or_end = hash_or_end_table_avx2();
         s.line_end = _mm256_set1_epi8(10);
         s.quote = _mm256_set1_epi8('"');
-        s.cr = _mm256_set1_epi8(13);
-        s.ctrl_z = _mm256_set1_epi8(26);
-        s.plain_low = _mm256_set1_epi8(static_cast<char>(classes->plain_low));
-        s.plain_span = _mm256_set1_epi8(static_cast<char>(classes->plain_span));
-        s.by_range = classes->exception_count == 0;
+        s.stops = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stop_table)));
         s.low_nibble = _mm256_set1_epi8(15);
-        s.rows_low =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->rows[0])));
-        s.rows_high =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->rows[1])));
-        static const unsigned char bit_of_row[16] = {
-            1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        s.bit_of_row =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bit_of_row)));
+        s.odd_low =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->odd_low)));
+        s.odd_high =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->odd_high)));
+        // Hidden from the compiler, the constants are kept or reloaded
+        // with one instruction, never made again at each line.
+        __asm__("" : "+x"(s.line_end), "+x"(s.quote), "+x"(s.low_nibble));
         return s;
     }
 
@@ -283,27 +281,33 @@ struct avx2_form {
         const unsigned char* p, const setup& s)
     {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        __m256i stop = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpeq_epi8(v, s.cr), _mm256_cmpeq_epi8(v, _mm256_setzero_si256())),
-            _mm256_cmpeq_epi8(v, s.ctrl_z));
-        __m256i plain;
-        if (s.by_range) {
-            __m256i x = _mm256_sub_epi8(v, s.plain_low);
-            plain = _mm256_cmpeq_epi8(_mm256_min_epu8(x, s.plain_span), x);
-        } else {
-            // The row of the byte's low four bits, from the table of its
-            // half (the top bit picks it), holds the bit of its high ones.
-            __m256i low = _mm256_and_si256(v, s.low_nibble);
-            __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), s.low_nibble);
-            __m256i row = _mm256_blendv_epi8(
-                _mm256_shuffle_epi8(s.rows_low, low), _mm256_shuffle_epi8(s.rows_high, low), v);
-            __m256i bit = _mm256_and_si256(row, _mm256_shuffle_epi8(s.bit_of_row, high));
-            plain = _mm256_xor_si256(_mm256_cmpeq_epi8(bit, _mm256_setzero_si256()), _mm256_set1_epi8(-1));
-        }
+        __m256i stop = _mm256_cmpeq_epi8(v, _mm256_shuffle_epi8(s.stops, v));
+        __m256i low = _mm256_and_si256(v, s.low_nibble);
+        __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), s.low_nibble);
+        __m256i odd =
+            _mm256_and_si256(_mm256_shuffle_epi8(s.odd_low, low), _mm256_shuffle_epi8(s.odd_high, high));
         return {static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.line_end))),
             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.quote))),
             static_cast<uint32_t>(_mm256_movemask_epi8(stop)),
-            ~static_cast<uint32_t>(_mm256_movemask_epi8(plain))};
+            ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(odd, _mm256_setzero_si256())))};
+    }
+
+    // kernel_base_form's odd_between in one shift and one mask.
+    __attribute__((target("avx2,bmi,bmi2"))) static inline bool odd_between(
+        uint32_t odd, uint32_t first, uint32_t second)
+    {
+        return _bzhi_u32(odd >> (first + 1), second - first - 1);
+    }
+
+    // kernel_base_form's put_name with one load and one store.
+    __attribute__((target("avx2"))) static inline unsigned char* put_name(
+        unsigned char* at, const char* name, size_t length)
+    {
+        static_assert(text_read_slack == 32, "one load takes the bytes a name may read");
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(at), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(name)));
+        at[length] = ' ';
+        return at + length + 1;
     }
 };
 
@@ -315,7 +319,7 @@ __attribute__((target("avx2"))) uint32_t odd_bytes_avx2(
 
 // Flattened: the test's loop and its looks are one body compiled for AVX2,
 // since a function for other processors cannot take AVX2 code inline.
-__attribute__((target("avx2"), flatten)) size_t decide_lines_avx2(
+__attribute__((target("avx2,bmi,bmi2"), flatten)) size_t decide_lines_avx2(
     text_reader* s, list_output* out, const scan_machine* machine)
 {
     return decide_lines_with<avx2_form>(s, out, machine);
@@ -332,7 +336,10 @@ size_t decide_lines_base(text_reader* s, list_output* out, const scan_machine* m
 void scan_choose_machine(scan_machine* machine)
 {
 #if defined(HDRSCAN_AVX2)
-    bool avx2 = __builtin_cpu_supports("avx2");
+    // Every processor with AVX2 but a few has the bit instructions too;
+    // those few take the SSE2 form.
+    bool avx2 =
+        __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     machine->next_hash_or_end = avx2 ? next_hash_or_end_avx2 : next_hash_or_end_sse2;
     machine->decide_lines = avx2 ? decide_lines_avx2 : decide_lines_base;
 #elif defined(HDRSCAN_SSE2)
@@ -392,6 +399,39 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
     for (int v = 0; v < 256; ++v) {
         if (plain[v])
             c->rows[v >> 7][v & 15] |= static_cast<unsigned char>(1u << ((v >> 4) & 7));
+    }
+    // A bit for each pattern of odd low halves that a row of 16 byte
+    // values shows; a row without odd bytes needs none. Rows with the same
+    // pattern share it: every table list/ may give has few patterns (all
+    // control rows and all rows from 0x80 up are one). A table with more
+    // than eight calls every byte odd, as above.
+    uint16_t patterns[8];
+    unsigned pattern_count = 0;
+    memset(c->odd_low, 0, sizeof c->odd_low);
+    memset(c->odd_high, 0, sizeof c->odd_high);
+    for (int h = 0; h < 16; ++h) {
+        uint16_t pattern = 0;
+        for (int lo = 0; lo < 16; ++lo) {
+            if (!plain[h * 16 + lo])
+                pattern = static_cast<uint16_t>(pattern | 1u << lo);
+        }
+        if (pattern == 0)
+            continue;
+        unsigned k = 0;
+        while (k < pattern_count && patterns[k] != pattern)
+            ++k;
+        if (k == 8) {
+            memset(c->odd_low, 1, sizeof c->odd_low);
+            memset(c->odd_high, 1, sizeof c->odd_high);
+            break;
+        }
+        if (k == pattern_count)
+            patterns[pattern_count++] = pattern;
+        c->odd_high[h] = static_cast<unsigned char>(1u << k);
+        for (int lo = 0; lo < 16; ++lo) {
+            if (pattern & 1u << lo)
+                c->odd_low[lo] = static_cast<unsigned char>(c->odd_low[lo] | 1u << k);
+        }
     }
     c->plain_low = static_cast<unsigned char>(low);
     c->plain_span = static_cast<unsigned char>(high - low);

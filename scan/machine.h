@@ -17,6 +17,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "list/list.h"
 #include "scan/scan.h"
 
 #if defined(HDRSCAN_DOS)
@@ -392,6 +393,17 @@ struct kernel_base_form {
     static HDRSCAN_ALWAYS_INLINE kernel_window window_at(const unsigned char* p, const setup& s)
     {
         return kernel_window_at(p, s);
+    }
+    // Tells whether odd (a window's) has a bit between first and second.
+    static HDRSCAN_ALWAYS_INLINE bool odd_between(uint32_t odd, uint32_t first, uint32_t second)
+    {
+        return odd & ((uint32_t {1} << second) - (uint32_t {2} << first));
+    }
+    // Puts a name below text_read_slack bytes long at at, as
+    // list_put_plain_name does; returns the place after its blank.
+    static HDRSCAN_ALWAYS_INLINE unsigned char* put_name(unsigned char* at, const char* name, size_t length)
+    {
+        return list_put_plain_name(at, name, length);
     }
 };
 

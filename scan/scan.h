@@ -22,6 +22,11 @@ struct scan_byte_classes {
     // whether the byte h * 16 + lo is plain, of rows[1][lo] the byte
     // (h + 8) * 16 + lo. Forms with a table lookup read any table so.
     unsigned char rows[2][16];
+    // The odd bytes by both halves of a byte: it is odd exactly when
+    // odd_low[its low four bits] & odd_high[its high four bits] is not
+    // zero. Two lookups and no choice between tables tell a byte so.
+    unsigned char odd_low[16];
+    unsigned char odd_high[16];
 };
 
 struct list_output;

@@ -65,6 +65,17 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length);
 // drops its writes, or they would not fit an empty buffer.
 bool text_reserve(text_writer* w, size_t bytes);
 
+// Copies the text_read_slack bytes at from to to. A move even where the
+// build is freestanding (DOS) and memcpy a call of its own.
+inline void text_copy_block(void* to, const void* from)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_memcpy(to, from, text_read_slack);
+#else
+    memcpy(to, from, text_read_slack);
+#endif
+}
+
 // Writes length bytes that hold no LF, as they stand, and a blank after
 // them at cursor, a place in a writer's buffer with room that text_reserve
 // made for length + 1 + text_read_slack bytes; returns the place after the
@@ -75,13 +86,7 @@ inline unsigned char* text_put_word(unsigned char* cursor, const char* bytes, si
     // Most names are short: one fixed-size copy, whatever lands past the
     // name is written over later.
     if (length <= text_read_slack)
-#if defined(__GNUC__) || defined(__clang__)
-        // A move even where the build is freestanding (DOS) and memcpy a
-        // call of its own.
-        __builtin_memcpy(cursor, bytes, text_read_slack);
-#else
-        memcpy(cursor, bytes, text_read_slack);
-#endif
+        text_copy_block(cursor, bytes);
     else
         memcpy(cursor, bytes, length);
     cursor[length] = ' ';
