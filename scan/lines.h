@@ -48,6 +48,73 @@ bool line_write_name(list_output* out, const char* name, size_t length, bool roo
 // or one with end line_none to leave it to the exact path.
 line_found decide_long_line(const unsigned char* b, size_t line, size_t at, const scan_byte_classes* classes);
 
+// The common include lines of decide_lines_with one after another, in a
+// loop that calls nothing, so that the compiler keeps the form's constants
+// in registers there: lines that the directive opens at their start, whose
+// LF comes within 32 bytes of it with no stop byte before it but a CR
+// right before it, and whose name, if any, goes as it stands. From *scan
+// on, in the buffer b of len bytes of text, *start being where the piece
+// that *scan stands in starts; a name goes at *put (where room is).
+// Returns at the first '#' or Ctrl-Z it leaves to decide_lines_with, or
+// len; *start, *scan and *put are then past every line it decided.
+template<class form>
+HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t len,
+    const typename form::setup& setup, const scan_machine* machine, bool room, size_t* start_at,
+    size_t* scan_at, unsigned char** put_at)
+{
+    const char* text = reinterpret_cast<const char*>(b);
+    size_t start = *start_at;
+    size_t scan = *scan_at;
+    unsigned char* put = *put_at;
+    size_t at;
+    for (;;) {
+        // Where includes come thick, the next line starts with one: that is
+        // tried before the search.
+        at = b[scan] == '#' ? scan : form::next_hash_or_end(b, scan, setup, machine);
+        if (at >= len || b[at] == line_ctrl_z)
+            break;
+        if (!directive_word_at(kernel_load8(b + at))) {
+            if (!(machine->classes.of[b[at + 1]] & kernel_class_after_hash) && at + 1 < len) {
+                scan = at + 1;
+                continue;
+            }
+            break;
+        }
+        if (at != start && b[at - 1] != line_lf)
+            break;
+        kernel_window w = form::window_at(b + at, setup);
+        uint32_t lf = w.line_end;
+        uint32_t before = (lf - 1) & ~lf;  // the bytes before the first LF, all when none
+        uint32_t stop = w.stop & before;
+        // The bit just below the LF's: a CR there is dropped with it.
+        uint32_t last = before ^ (before >> 1);
+        if (!lf || (stop != 0 && (stop != last || b[at + 31 - __builtin_clz(last)] != line_cr)))
+            break;
+        // Through unsigned, so the indices widen without a sign.
+        size_t end = at + static_cast<uint32_t>(__builtin_ctz(lf));
+        if (end >= len)
+            break;
+        uint32_t quote = w.quote & before;
+        uint32_t later = quote & (quote - 1);
+        if (later) {
+            uint32_t first = static_cast<uint32_t>(__builtin_ctz(quote));
+            uint32_t second = static_cast<uint32_t>(__builtin_ctz(later));
+            const char* name = text + at + first + 1;
+            // At most 30: the mask tells the compiler so.
+            size_t length = (second - first - 1) & 31;
+            if (!room || form::odd_between(w.odd, first, second) || !list_plain_start(name, length))
+                break;
+            put = form::put_name(put, name, length);
+        }
+        start = end + 1;
+        scan = start;
+    }
+    *start_at = start;
+    *scan_at = scan;
+    *put_at = put;
+    return at;
+}
+
 // The include line test over the text in s's buffer from s->pos on, which
 // must be where a piece starts. It decides each include line it can from
 // the bytes in front of it, writing its name to out: a line that the
@@ -81,9 +148,7 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     bool room = list_reserve(out, len - start, &put) && !plat_names_ignore_case;
     size_t at;
     for (;;) {
-        // Where includes come thick, the next line starts with one: that is
-        // tried before the search.
-        at = b[scan] == '#' ? scan : form::next_hash_or_end(b, scan, setup, machine);
+        at = decide_common_lines<form>(b, len, setup, machine, room, &start, &scan, &put);
         if (at >= len || b[at] == line_ctrl_z)
             break;
         // The common directive is told by one compare, and most '#' that

@@ -250,7 +250,7 @@ size_t next_hash_or_end_neon(const unsigned char* b, size_t from)
 // copies of registers that SSE2's two-operand forms need.
 struct avx2_form {
     struct setup {
-        __m256i hash_or_end, line_end, quote, stops, low_nibble, odd_low, odd_high;
+        __m256i hash_or_end, line_end, quote, stops, low_nibble, odd_low, odd_high, odd_top;
     };
 
     __attribute__((target("avx2"))) static setup make(const scan_byte_classes* classes)
@@ -261,13 +261,14 @@ struct avx2_form {
         s.quote = _mm256_set1_epi8('"');
         s.stops = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(stop_table)));
         s.low_nibble = _mm256_set1_epi8(15);
+        s.odd_top = _mm256_set1_epi8(0x7f);
         s.odd_low =
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->odd_low)));
         s.odd_high =
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->odd_high)));
         // Hidden from the compiler, the constants are kept or reloaded
         // with one instruction, never made again at each line.
-        __asm__("" : "+x"(s.line_end), "+x"(s.quote), "+x"(s.low_nibble));
+        __asm__("" : "+x"(s.line_end), "+x"(s.quote), "+x"(s.low_nibble), "+x"(s.odd_top));
         return s;
     }
 
@@ -289,7 +290,9 @@ struct avx2_form {
         return {static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.line_end))),
             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, s.quote))),
             static_cast<uint32_t>(_mm256_movemask_epi8(stop)),
-            ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(odd, _mm256_setzero_si256())))};
+            // Added to 0x7f without carry out, a byte of odd that is not
+            // zero gets its top bit.
+            static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_adds_epu8(odd, s.odd_top)))};
     }
 
     // kernel_base_form's odd_between in one shift and one mask.
