@@ -86,12 +86,13 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
         uint32_t lf = w.line_end;
         uint32_t before = (lf - 1) & ~lf;  // the bytes before the first LF, all when none
         uint32_t stop = w.stop & before;
-        // The bit just below the LF's: a CR there is dropped with it.
-        uint32_t last = before ^ (before >> 1);
-        if (!lf || (stop != 0 && (stop != last || b[at + 31 - __builtin_clz(last)] != line_cr)))
+        if (!lf)
             break;
         // Through unsigned, so the indices widen without a sign.
         size_t end = at + static_cast<uint32_t>(__builtin_ctz(lf));
+        // A stop byte just before the LF is a CR dropped with it.
+        if (stop != 0 && (stop != (lf & (0u - lf)) >> 1 || b[end - 1] != line_cr))
+            break;
         if (end >= len)
             break;
         uint32_t quote = w.quote & before;
@@ -149,6 +150,7 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     size_t at;
     for (;;) {
         at = decide_common_lines<form>(b, len, setup, machine, room, &start, &scan, &put);
+        HDRSCAN_OPAQUE(at);
         if (at >= len || b[at] == line_ctrl_z)
             break;
         // The common directive is told by one compare, and most '#' that
@@ -189,11 +191,11 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
         uint32_t lf = w.line_end;
         uint32_t before = (lf - 1) & ~lf;  // the bytes before the first LF, all when none
         uint32_t stop = w.stop & before;
-        // The bit just below the LF's: a CR there is dropped with it.
-        uint32_t last = before ^ (before >> 1);
-        if (lf && (stop == 0 || (stop == last && b[at + 31 - __builtin_clz(last)] == line_cr))) {
-            // Through unsigned, so the indices widen without a sign.
-            size_t end = at + static_cast<uint32_t>(__builtin_ctz(lf));
+        // Through unsigned, so the indices widen without a sign; only
+        // used where an LF comes.
+        size_t end = at + static_cast<uint32_t>(__builtin_ctz(lf | uint32_t {1} << 31));
+        // A stop byte just before the LF is a CR dropped with it.
+        if (lf && (stop == 0 || (stop == (lf & (0u - lf)) >> 1 && b[end - 1] == line_cr))) {
             if (end >= len)
                 break;
             uint32_t quote = w.quote & before;

@@ -66,6 +66,16 @@ typedef uint64_t kernel_word;
 #define HDRSCAN_NOINLINE
 #endif
 
+// Hides the value of the integer x from the compiler, which then cannot
+// carry what it knew of x across this point. A fast loop and the full test
+// after it stay apart so: otherwise the compiler reuses the loop's values
+// in the test and keeps them live, on the stack, through the loop.
+#if defined(__GNUC__) || defined(__clang__)
+#define HDRSCAN_OPAQUE(x) __asm__("" : "+r"(x))
+#else
+#define HDRSCAN_OPAQUE(x) ((void)0)
+#endif
+
 // The n bytes at from copied to to. Where the build is freestanding (DOS),
 // memcpy is a call of its own; the builtin stays a move, and one of a
 // constant size stays a few loads and stores.
