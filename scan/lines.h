@@ -32,6 +32,14 @@ struct line_found {
     bool plain;            // every byte of the name is plain
 };
 
+// An include line's name that goes through line_write_name, and the index
+// of the line's LF.
+struct line_name {
+    const char* name;
+    size_t length;
+    size_t end;
+};
+
 // Writes name (length bytes, from a line of the buffered text) to both
 // outputs through list_write_name, lowered where names ignore case, between
 // the commit of what was put before at (when room) and a new reservation
@@ -56,11 +64,14 @@ line_found decide_long_line(const unsigned char* b, size_t line, size_t at, cons
 // on, in the buffer b of len bytes of text, *start being where the piece
 // that *scan stands in starts; a name goes at *put (where room is).
 // Returns at the first '#' or Ctrl-Z it leaves to decide_lines_with, or
-// len; *start, *scan and *put are then past every line it decided.
+// len; *start, *scan and *put are then past every line it decided. A line
+// it decided whose name must go through list_write_name (or where there is
+// no room) ends the loop too: then it returns at that line's '#' and sets
+// *named, which the caller makes null before.
 template<class form>
 HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t len,
     const typename form::setup& setup, const scan_machine* machine, bool room, size_t* start_at,
-    size_t* scan_at, unsigned char** put_at)
+    size_t* scan_at, unsigned char** put_at, line_name* named)
 {
     const char* text = reinterpret_cast<const char*>(b);
     size_t start = *start_at;
@@ -103,8 +114,10 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
             const char* name = text + at + first + 1;
             // At most 30: the mask tells the compiler so.
             size_t length = (second - first - 1) & 31;
-            if (!room || form::odd_between(w.odd, first, second) || !list_plain_start(name, length))
+            if (!room || form::odd_between(w.odd, first, second) || !list_plain_start(name, length)) {
+                *named = {name, length, end};
                 break;
+            }
             put = form::put_name(put, name, length);
         }
         start = end + 1;
@@ -149,8 +162,15 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     bool room = list_reserve(out, len - start, &put) && !plat_names_ignore_case;
     size_t at;
     for (;;) {
-        at = decide_common_lines<form>(b, len, setup, machine, room, &start, &scan, &put);
+        line_name named = {nullptr, 0, 0};
+        at = decide_common_lines<form>(b, len, setup, machine, room, &start, &scan, &put, &named);
         HDRSCAN_OPAQUE(at);
+        if (named.name) {
+            room = line_write_name(out, named.name, named.length, room, put, len - named.end, &put);
+            start = named.end + 1;
+            scan = start;
+            continue;
+        }
         if (at >= len || b[at] == line_ctrl_z)
             break;
         // The common directive is told by one compare, and most '#' that
