@@ -85,7 +85,11 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
         if (at >= len || b[at] == line_ctrl_z)
             break;
         if (!directive_word_at(kernel_load8(b + at))) {
-            if (!(machine->classes.of[b[at + 1]] & kernel_class_after_hash) && at + 1 < len) {
+            // A '#' that opens no directive is passed over here too; what
+            // is left, the directive spelt with blanks or cut by the end,
+            // goes to the full test.
+            if ((!(machine->classes.of[b[at + 1]] & kernel_class_after_hash) && at + 1 < len) ||
+                directive_length(text + at, text + len) == 0) {
                 scan = at + 1;
                 continue;
             }
