@@ -51,11 +51,16 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind);
 extern const unsigned char list_plain_byte[256];
 
 // Tells whether a name of plain bytes alone stays plain with the first of
-// its length bytes: a '.' first is left to list_write_name, which tells BSD
-// make's special sources (".WAIT") from file names.
+// its length bytes, or with c first: a '.' first is left to
+// list_write_name, which tells BSD make's special sources (".WAIT") from
+// file names.
+inline bool list_plain_first(unsigned char c)
+{
+    return c != '.';
+}
 inline bool list_plain_start(const char* name, size_t length)
 {
-    return length == 0 || name[0] != '.';
+    return length == 0 || list_plain_first(static_cast<unsigned char>(name[0]));
 }
 
 // Tells whether the include name of length bytes goes out to every output

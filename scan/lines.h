@@ -62,64 +62,69 @@ line_found decide_long_line(const unsigned char* b, size_t line, size_t at, cons
 // LF comes within 32 bytes of it with no stop byte before it but a CR
 // right before it, and whose name, if any, goes as it stands. From *scan
 // on, in the buffer b of len bytes of text, *start being where the piece
-// that *scan stands in starts; a name goes at *put (where room is).
+// that *scan stands in starts; a name goes at *put where room is (there is
+// room for names there).
 // Returns at the first '#' or Ctrl-Z it leaves to decide_lines_with, or
 // len; *start, *scan and *put are then past every line it decided. A line
 // it decided whose name must go through list_write_name (or where there is
 // no room) ends the loop too: then it returns at that line's '#' and sets
 // *named, which the caller makes null before.
-template<class form>
+template<class form, bool room>
 HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t len,
-    const typename form::setup& setup, const scan_machine* machine, bool room, size_t* start_at,
-    size_t* scan_at, unsigned char** put_at, line_name* named)
+    const typename form::setup& setup, const scan_machine* machine, size_t* start_at, size_t* scan_at,
+    unsigned char** put_at, line_name* named)
 {
-    const char* text = reinterpret_cast<const char*>(b);
-    size_t start = *start_at;
-    size_t scan = *scan_at;
+    // Pointers rather than indices: one register each, no base to add.
+    const unsigned char* const text_end = b + len;
+    const unsigned char* start = b + *start_at;
+    const unsigned char* scan = b + *scan_at;
     unsigned char* put = *put_at;
-    size_t at;
+    const unsigned char* p;
     for (;;) {
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
-        at = b[scan] == '#' ? scan : form::next_hash_or_end(b, scan, setup, machine);
-        if (at >= len || b[at] == line_ctrl_z)
+        p = *scan == '#' ? scan
+                         : b + form::next_hash_or_end(b, static_cast<size_t>(scan - b), setup, machine);
+        if (p >= text_end || *p == line_ctrl_z)
             break;
-        if (!directive_word_at(kernel_load8(b + at))) {
+        if (!directive_word_at(kernel_load8(p))) {
             // A '#' that opens no directive is passed over here too; what
             // is left, the directive spelt with blanks or cut by the end,
             // goes to the full test.
-            if ((!(machine->classes.of[b[at + 1]] & kernel_class_after_hash) && at + 1 < len) ||
-                directive_length(text + at, text + len) == 0) {
-                scan = at + 1;
+            if ((!(machine->classes.of[p[1]] & kernel_class_after_hash) && p + 1 < text_end) ||
+                directive_length(reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(text_end)) ==
+                    0) {
+                scan = p + 1;
                 continue;
             }
             break;
         }
-        if (at != start && b[at - 1] != line_lf)
+        if (p != start && p[-1] != line_lf)
             break;
-        kernel_window w = form::window_at(b + at, setup);
+        kernel_window w = form::window_at(p, setup);
         uint32_t lf = w.line_end;
         uint32_t before = (lf - 1) & ~lf;  // the bytes before the first LF, all when none
         uint32_t stop = w.stop & before;
         if (!lf)
             break;
         // Through unsigned, so the indices widen without a sign.
-        size_t end = at + static_cast<uint32_t>(__builtin_ctz(lf));
+        const unsigned char* end = p + static_cast<uint32_t>(__builtin_ctz(lf));
         // A stop byte just before the LF is a CR dropped with it.
-        if (stop != 0 && (stop != (lf & (0u - lf)) >> 1 || b[end - 1] != line_cr))
+        if (stop != 0 && (stop != (lf & (0u - lf)) >> 1 || end[-1] != line_cr))
             break;
-        if (end >= len)
+        if (end >= text_end)
             break;
         uint32_t quote = w.quote & before;
         uint32_t later = quote & (quote - 1);
         if (later) {
             uint32_t first = static_cast<uint32_t>(__builtin_ctz(quote));
             uint32_t second = static_cast<uint32_t>(__builtin_ctz(later));
-            const char* name = text + at + first + 1;
-            // At most 30: the mask tells the compiler so.
-            size_t length = (second - first - 1) & 31;
-            if (!room || form::odd_between(w.odd, first, second) || !list_plain_start(name, length)) {
-                *named = {name, length, end};
+            const char* name = reinterpret_cast<const char*>(p) + first + 1;
+            size_t length = second - first - 1;
+            // After an empty name comes its closing quote, which passes
+            // the test of the first byte.
+            if (!room || form::odd_between(w.odd, first, second) || !list_plain_first(p[first + 1])) {
+                *named = {name, length, static_cast<size_t>(end - b)};
                 break;
             }
             put = form::put_name(put, name, length);
@@ -127,10 +132,10 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
         start = end + 1;
         scan = start;
     }
-    *start_at = start;
-    *scan_at = scan;
+    *start_at = static_cast<size_t>(start - b);
+    *scan_at = static_cast<size_t>(scan - b);
     *put_at = put;
-    return at;
+    return static_cast<size_t>(p - b);
 }
 
 // The include line test over the text in s's buffer from s->pos on, which
@@ -167,7 +172,9 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     size_t at;
     for (;;) {
         line_name named = {nullptr, 0, 0};
-        at = decide_common_lines<form>(b, len, setup, machine, room, &start, &scan, &put, &named);
+        // Made for either value of room, so that the loop does not test it.
+        at = room ? decide_common_lines<form, true>(b, len, setup, machine, &start, &scan, &put, &named)
+                  : decide_common_lines<form, false>(b, len, setup, machine, &start, &scan, &put, &named);
         HDRSCAN_OPAQUE(at);
         if (named.name) {
             room = line_write_name(out, named.name, named.length, room, put, len - named.end, &put);

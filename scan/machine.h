@@ -413,6 +413,11 @@ struct kernel_base_form {
     // list_put_plain_name does; returns the place after its blank.
     static HDRSCAN_ALWAYS_INLINE unsigned char* put_name(unsigned char* at, const char* name, size_t length)
     {
+#if defined(__GNUC__) || defined(__clang__)
+        // Told so, the compiler drops the copy for long names.
+        if (length >= text_read_slack)
+            __builtin_unreachable();
+#endif
         return list_put_plain_name(at, name, length);
     }
 };
