@@ -123,7 +123,7 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
             size_t length = second - first - 1;
             // After an empty name comes its closing quote, which passes
             // the test of the first byte.
-            if (!room || form::odd_between(w.odd, first, second) || !list_plain_first(p[first + 1])) {
+            if (!room || form::name_has_odd(w, p, first, second, setup) || !list_plain_first(p[first + 1])) {
                 *named = {name, length, static_cast<size_t>(end - b)};
                 break;
             }
@@ -237,7 +237,8 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
                 const char* name = text + at + first + 1;
                 // At most 30: the mask tells the compiler so.
                 size_t length = (second - first - 1) & 31;
-                if (room && !form::odd_between(w.odd, first, second) && list_plain_start(name, length))
+                if (room && !form::name_has_odd(w, b + at, first, second, setup) &&
+                    list_plain_start(name, length))
                     put = form::put_name(put, name, length);
                 else
                     room = line_write_name(out, name, length, room, put, len - end, &put);

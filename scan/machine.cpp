@@ -295,11 +295,11 @@ struct avx2_form {
             static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_adds_epu8(odd, s.odd_top)))};
     }
 
-    // kernel_base_form's odd_between in one shift and one mask.
-    __attribute__((target("avx2,bmi,bmi2"))) static inline bool odd_between(
-        uint32_t odd, uint32_t first, uint32_t second)
+    // kernel_base_form's name_has_odd in one shift and one mask.
+    __attribute__((target("avx2,bmi,bmi2"))) static inline bool name_has_odd(
+        const kernel_window& w, const unsigned char*, uint32_t first, uint32_t second, const setup&)
     {
-        return _bzhi_u32(odd >> (first + 1), second - first - 1);
+        return _bzhi_u32(w.odd >> (first + 1), second - first - 1);
     }
 
     // kernel_base_form's put_name with one load and one store.
@@ -392,6 +392,7 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
         else
             c->exceptions[c->exception_count++] = static_cast<unsigned char>(v);
     }
+    c->range_exact = expressible;
     if (!expressible) {
         // The range of byte 1 alone, and it an exception: nothing plain.
         low = 1;

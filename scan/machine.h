@@ -255,6 +255,8 @@ struct kernel_window_setup {
     __m128i line_end, quote, cr, ctrl_z, plain_low, plain_span;
     __m128i exceptions[8];
     unsigned exception_count;
+    bool odd_in_window;       // the window's odd mask tells every byte
+    const unsigned char* of;  // else the classes do, a byte at a time
 };
 
 inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
@@ -267,6 +269,8 @@ inline kernel_window_setup kernel_setup_window(const scan_byte_classes* classes)
     s.plain_low = _mm_set1_epi8(static_cast<char>(classes->plain_low));
     s.plain_span = _mm_set1_epi8(static_cast<char>(classes->plain_span));
     s.exception_count = classes->exception_count;
+    s.odd_in_window = classes->range_exact;
+    s.of = classes->of;
     for (unsigned k = 0; k < s.exception_count; ++k)
         s.exceptions[k] = _mm_set1_epi8(static_cast<char>(classes->exceptions[k]));
     return s;
@@ -389,6 +393,29 @@ HDRSCAN_ALWAYS_INLINE kernel_window kernel_window_at(const unsigned char* p, con
 }
 #endif
 
+// Tells whether the bytes between indices first and second (at most 31)
+// of the 32 bytes at p, whose window is w, hold one that is not plain in a
+// name: by w's odd mask, or on SSE2 where the range cannot tell the table
+// (the list's has more holes than it takes), by the classes a byte at a
+// time, which costs less than sending every name through list_write_name.
+HDRSCAN_ALWAYS_INLINE bool kernel_name_has_odd(const kernel_window& w, const unsigned char* p, uint32_t first,
+    uint32_t second, const kernel_window_setup& s)
+{
+#if defined(HDRSCAN_SSE2)
+    if (!s.odd_in_window) {
+        for (uint32_t i = first + 1; i < second; ++i) {
+            if (s.of[p[i]] & kernel_class_odd)
+                return true;
+        }
+        return false;
+    }
+#else
+    (void)p;
+    (void)s;
+#endif
+    return w.odd & ((uint32_t {1} << second) - (uint32_t {2} << first));
+}
+
 // The build's form of the include line test's looks at 32 bytes, as
 // decide_lines_with (scan/lines.h) takes them: its setup, made once for a
 // read buffer, and the events of 32 bytes.
@@ -404,10 +431,12 @@ struct kernel_base_form {
     {
         return kernel_window_at(p, s);
     }
-    // Tells whether odd (a window's) has a bit between first and second.
-    static HDRSCAN_ALWAYS_INLINE bool odd_between(uint32_t odd, uint32_t first, uint32_t second)
+    // Tells whether the bytes between first and second of the window w of
+    // the 32 bytes at p hold one that is not plain in a name.
+    static HDRSCAN_ALWAYS_INLINE bool name_has_odd(
+        const kernel_window& w, const unsigned char* p, uint32_t first, uint32_t second, const setup& s)
     {
-        return odd & ((uint32_t {1} << second) - (uint32_t {2} << first));
+        return kernel_name_has_odd(w, p, first, second, s);
     }
     // Puts a name below text_read_slack bytes long at at, as
     // list_put_plain_name does; returns the place after its blank.

@@ -18,6 +18,7 @@ struct scan_byte_classes {
     unsigned char plain_span;     // the last plain byte value less plain_low
     unsigned char exceptions[8];  // the byte values inside that range that are not plain
     unsigned exception_count;     // how many of exceptions are used
+    bool range_exact;             // the range and its exceptions tell the plain bytes, not fewer
     // The same table by a byte's low four bits: bit h of rows[0][lo] tells
     // whether the byte h * 16 + lo is plain, of rows[1][lo] the byte
     // (h + 8) * 16 + lo. Forms with a table lookup read any table so.

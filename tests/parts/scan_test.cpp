@@ -203,7 +203,8 @@ TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
 // The include lines that the line test decides itself, or must leave to the
 // exact path, each one step from the other: a CR before the LF or
 // elsewhere, a zero byte, a Ctrl-Z, a quote before the directive, odd bytes
-// in the name, a lead of blanks or text, no line end.
+// in the name (first, inside, last, alone), a lead of blanks or text, no
+// line end.
 std::vector<std::string> line_shapes()
 {
     return {
@@ -236,6 +237,9 @@ std::vector<std::string> line_shapes()
         "#include \"$(x).h\" \"#.h\"\n",
         "#include \"\x7f\x80\xff.h\"\n",
         "#include \"t\t.h\"\n",
+        "#include \"x.h:\"\n",
+        "#include \"=\"\n",
+        "#include \"*x.h\"\r\n",
         "#include \"" + std::string(28, 'n') + "\"\r\n",
         "#include \"" + std::string(40, 'n') + "\"\n",
         "#include \"" + std::string(60, 'n') + "\" \r\n",
