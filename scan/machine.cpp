@@ -409,10 +409,12 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
     // pattern share it: every table list/ may give has few patterns (all
     // control rows and all rows from 0x80 up are one). A table with more
     // than eight calls every byte odd, as above.
-    uint16_t patterns[8];
-    unsigned pattern_count = 0;
+    // Only the AVX2 form reads them; elsewhere they stay zero.
     memset(c->odd_low, 0, sizeof c->odd_low);
     memset(c->odd_high, 0, sizeof c->odd_high);
+#if defined(HDRSCAN_AVX2)
+    uint16_t patterns[8];
+    unsigned pattern_count = 0;
     for (int h = 0; h < 16; ++h) {
         uint16_t pattern = 0;
         for (int lo = 0; lo < 16; ++lo) {
@@ -437,6 +439,7 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
                 c->odd_low[lo] = static_cast<unsigned char>(c->odd_low[lo] | 1u << k);
         }
     }
+#endif
     c->plain_low = static_cast<unsigned char>(low);
     c->plain_span = static_cast<unsigned char>(high - low);
 }
