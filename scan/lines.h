@@ -83,10 +83,17 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
     for (;;) {
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
-        p = *scan == '#' ? scan
-                         : b + form::next_hash_or_end(b, static_cast<size_t>(scan - b), setup, machine);
-        if (p >= text_end || *p == line_ctrl_z)
-            break;
+        // The stop '#' at the end of the text needs no test of its own
+        // here: whatever bytes follow it, the tests below leave it, since
+        // it opens no whole directive before the end and no line of it
+        // ends before the end.
+        if (*scan == '#') {
+            p = scan;
+        } else {
+            p = b + form::next_hash_or_end(b, static_cast<size_t>(scan - b), setup, machine);
+            if (*p == line_ctrl_z)
+                break;
+        }
         if (!directive_word_at(kernel_load8(p))) {
             // A '#' that opens no directive is passed over here too; what
             // is left, the directive spelt with blanks or cut by the end,
