@@ -4,14 +4,15 @@
 # hdrscan.com the bare image of it; HDRSCAN.TXT for DOS users, and the zip
 # that holds both. Included by CMakeLists.txt once the targets exist.
 
-# The core sees HDRSCAN_DOS, takes the memory and string functions of
-# platform/freestanding_dos.cpp through its own <string.h>, and must never
-# have the compiler turn a loop into a call to one of them.
-# -fstack-usage gives each function's frame for the size figures.
-foreach(target hdrscan_common hdrscan_core hdrscan)
-  target_compile_definitions(${target} PRIVATE HDRSCAN_DOS)
-  target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)
-  target_compile_options(${target} PRIVATE -fno-builtin -fno-tree-loop-distribute-patterns -fstack-usage)
+# The core and every program over it see HDRSCAN_DOS, take the memory and
+# string functions of platform/freestanding_dos.cpp through their own
+# <string.h>, and must never have the compiler turn a loop into a call to
+# one of them. -fstack-usage gives each function's frame for the size
+# figures.
+foreach(target hdrscan_common hdrscan_core)
+  target_compile_definitions(${target} PUBLIC HDRSCAN_DOS)
+  target_include_directories(${target} BEFORE PUBLIC ${PROJECT_SOURCE_DIR}/platform/dos)
+  target_compile_options(${target} PUBLIC -fno-builtin -fno-tree-loop-distribute-patterns -fstack-usage)
 endforeach()
 # There is nothing to run the tests on.
 set(HDRSCAN_TESTS OFF)
@@ -31,12 +32,11 @@ endfunction()
 hdrscan_dos_com(hdrscan hdrscan)
 add_custom_command(TARGET hdrscan POST_BUILD COMMAND size -A $<TARGET_FILE:hdrscan> VERBATIM)
 
-# Every build writes its size figures to dos-sizes.md beside the program.
+# Every build writes its size figures to dos-sizes.md beside the program,
+# the frames read from the .su files of the targets that make it.
 set(HDRSCAN_SIZE_FACTS ${PROJECT_BINARY_DIR}/dos-sizes-facts.cmake)
-set(su_dirs "")
-foreach(target hdrscan_common hdrscan_core hdrscan)
-  list(APPEND su_dirs ${PROJECT_BINARY_DIR}/CMakeFiles/${target}.dir)
-endforeach()
+set(su_dirs hdrscan_common hdrscan_core hdrscan)
+list(TRANSFORM su_dirs REPLACE "(.+)" "${PROJECT_BINARY_DIR}/CMakeFiles/\\1.dir")
 file(WRITE ${HDRSCAN_SIZE_FACTS}
   "set(ELF ${PROJECT_BINARY_DIR}/hdrscan.elf)\n"
   "set(COM ${PROJECT_BINARY_DIR}/hdrscan.com)\n"
@@ -52,19 +52,14 @@ add_custom_command(TARGET hdrscan POST_BUILD
 foreach(tool floor ticks)
   add_executable(hdrscan_dos_${tool} ${PROJECT_SOURCE_DIR}/bench/dos_${tool}.cpp)
   target_link_libraries(hdrscan_dos_${tool} PRIVATE hdrscan_core)
-  target_compile_definitions(hdrscan_dos_${tool} PRIVATE HDRSCAN_DOS)
-  target_include_directories(hdrscan_dos_${tool} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos)
-  target_compile_options(hdrscan_dos_${tool} PRIVATE -fno-builtin -fno-tree-loop-distribute-patterns)
   hdrscan_dos_com(hdrscan_dos_${tool} ${tool})
 endforeach()
 
 # For DOS users: the program, a short text and the licence, all with 8.3
 # names and the texts with DOS line ends, at the top of a zip whose own
 # name is 8.3 too: HDRSCN01.ZIP for version 0.1.
-configure_file(${PROJECT_SOURCE_DIR}/doc/hdrscan-dos.txt ${PROJECT_BINARY_DIR}/hdrscan-dos.lf @ONLY)
-hdrscan_crlf_text(${PROJECT_BINARY_DIR}/hdrscan-dos.lf HDRSCAN.TXT)
+hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/doc/hdrscan-dos.txt HDRSCAN.TXT)
 hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(FILES ${PROJECT_BINARY_DIR}/hdrscan.com DESTINATION . RENAME HDRSCAN.COM)
 string(REPLACE "." "" HDRSCAN_VERSION_DIGITS ${PROJECT_VERSION})
 string(LENGTH ${HDRSCAN_VERSION_DIGITS} digits)

@@ -5,21 +5,13 @@
 #   cmake -DFACTS=<build-dos>/dos-sizes-facts.cmake -DOUT=<build-dos>/dos-sizes.md -P cmake/dos-sizes.cmake
 include(${FACTS})
 
-# 12345 as "12,345".
+# 12345 as "12,345": a comma before each group of three digits from the
+# right, one group at a time.
 function(with_commas n out)
-  set(text "")
-  while(n GREATER_EQUAL 1000)
-    math(EXPR low "${n} % 1000")
-    math(EXPR n "${n} / 1000")
-    string(LENGTH "${low}" length)
-    if(length EQUAL 1)
-      set(low "00${low}")
-    elseif(length EQUAL 2)
-      set(low "0${low}")
-    endif()
-    set(text ",${low}${text}")
+  while(n MATCHES "^([0-9]+)([0-9][0-9][0-9])(.*)$")
+    set(n "${CMAKE_MATCH_1},${CMAKE_MATCH_2}${CMAKE_MATCH_3}")
   endwhile()
-  set(${out} "${n}${text}" PARENT_SCOPE)
+  set(${out} "${n}" PARENT_SCOPE)
 endfunction()
 
 execute_process(COMMAND size -A ${ELF} OUTPUT_VARIABLE sections RESULT_VARIABLE failed)

@@ -5,62 +5,25 @@
 # two texts with Windows line ends. Included by CMakeLists.txt once the
 # targets exist.
 
-# The version resource. Its copyright line is the licence's own, so the two
-# never differ.
+# The version resource (cmake/hdrscan.rc.in). Its copyright line is the
+# licence's own, so the two never differ; the licence is configured below,
+# so a change to it configures the build again.
 enable_language(RC)
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE HDRSCAN_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
-# The four numbers of the version, 0 for those project() leaves out.
-set(HDRSCAN_RC_VERSION "")
-foreach(part MAJOR MINOR PATCH TWEAK)
-  set(number "${PROJECT_VERSION_${part}}")
-  if(number STREQUAL "")
-    set(number 0)
-  endif()
-  list(APPEND HDRSCAN_RC_VERSION ${number})
-endforeach()
+# The four numbers of the version, 0 for those project() leaves out (the
+# empty ones drop out of the list).
+set(HDRSCAN_RC_VERSION ${PROJECT_VERSION_MAJOR} ${PROJECT_VERSION_MINOR} ${PROJECT_VERSION_PATCH}
+  ${PROJECT_VERSION_TWEAK} 0 0 0)
+list(SUBLIST HDRSCAN_RC_VERSION 0 4 HDRSCAN_RC_VERSION)
 list(JOIN HDRSCAN_RC_VERSION "," HDRSCAN_RC_VERSION)
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/hdrscan.rc @ONLY CONTENT [=[
-// Written by cmake/windows-program.cmake: the version resource of hdrscan.exe.
-#include <winver.h>
-
-VS_VERSION_INFO VERSIONINFO
-FILEVERSION @HDRSCAN_RC_VERSION@
-PRODUCTVERSION @HDRSCAN_RC_VERSION@
-FILEFLAGSMASK VS_FFI_FILEFLAGSMASK
-FILEFLAGS 0
-FILEOS VOS_NT_WINDOWS32
-FILETYPE VFT_APP
-FILESUBTYPE VFT2_UNKNOWN
-BEGIN
-  BLOCK "StringFileInfo"
-  BEGIN
-    // US English, Unicode.
-    BLOCK "040904B0"
-    BEGIN
-      VALUE "FileDescription", "@PROJECT_DESCRIPTION@"
-      VALUE "FileVersion", "@PROJECT_VERSION@"
-      VALUE "InternalName", "hdrscan"
-      VALUE "LegalCopyright", "@HDRSCAN_COPYRIGHT@"
-      VALUE "OriginalFilename", "hdrscan.exe"
-      VALUE "ProductName", "hdrscan"
-      VALUE "ProductVersion", "@PROJECT_VERSION@"
-    END
-  END
-  BLOCK "VarFileInfo"
-  BEGIN
-    VALUE "Translation", 0x409, 1200
-  END
-END
-]=])
+configure_file(${PROJECT_SOURCE_DIR}/cmake/hdrscan.rc.in ${PROJECT_BINARY_DIR}/hdrscan.rc @ONLY)
 target_sources(hdrscan PRIVATE ${PROJECT_BINARY_DIR}/hdrscan.rc)
 
 # For Windows users: the program, a short text and the licence at the top
 # of the zip's one folder, the texts with CR LF so that Notepad of any age
 # shows their lines.
-configure_file(${PROJECT_SOURCE_DIR}/doc/hdrscan-windows.txt ${PROJECT_BINARY_DIR}/hdrscan-windows.lf @ONLY)
-hdrscan_crlf_text(${PROJECT_BINARY_DIR}/hdrscan-windows.lf HDRSCAN.TXT)
+hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/doc/hdrscan-windows.txt HDRSCAN.TXT)
 hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 install(TARGETS hdrscan RUNTIME DESTINATION .)
 # The symbols are for debugging the build's own copy; a user's copy is a
 # quarter of the size without them.

@@ -26,20 +26,5 @@ if(NOT HDRSCAN_WINE64 OR NOT HDRSCAN_WINESERVER)
   return()
 endif()
 set(HDRSCAN_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY CONTENT [=[
-#!/bin/sh
-# Written by cmake/wine.cmake: runs a Windows program under wine in the
-# build's own prefix.
-export WINEPREFIX="@HDRSCAN_WINEPREFIX@" WINEDEBUG=-all
-mkdir -p "$WINEPREFIX"
-# What starts here must not inherit the lock, or it holds it as it lives.
-(
-  flock 9
-  [ -f "$WINEPREFIX/system.reg" ] || "@HDRSCAN_WINE64@" wineboot -i </dev/null >/dev/null 2>&1 9>&-
-  if "@HDRSCAN_WINESERVER@" -p30 </dev/null >/dev/null 2>&1 9>&-; then
-    "@HDRSCAN_WINE64@" wineboot </dev/null >/dev/null 2>&1 9>&-
-  fi
-) 9>"$WINEPREFIX.lock"
-exec "@HDRSCAN_WINE64@" "$@"
-]=])
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR sh ${CMAKE_BINARY_DIR}/wine-run.sh)

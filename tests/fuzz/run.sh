@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
-# Builds the fuzzer with clang and runs it: fuzz/run.sh [SECONDS] [JOBS] [TARGET]
-# TARGET is fuzz_scan (the default), fuzz_lines (include lines where the
-# line test and the exact path meet), fuzz_scan_sse2, the code of x86-64
-# machines without AVX2, or fuzz_scan_scalar, the code of machines without
-# SSE2.
+# Builds a fuzz target with clang and runs it:
+#   tests/fuzz/run.sh [SECONDS] [JOBS] [TARGET]
+# TARGET is fuzz_scan (the default) or fuzz_lines (include lines where the
+# line test and the exact path meet), on the code this machine takes; with
+# _sse2 after it, the code of x86-64 machines without AVX2, with _scalar
+# the code of machines without SSE2.
 # The corpus grows in build-fuzz/corpus; a failing input is kept in
 # build-fuzz/ as crash-*, and the script exits non-zero.
 set -euo pipefail
 seconds=${1:-60}
 jobs=${2:-$(nproc)}
 target=${3:-fuzz_scan}
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$top/build-fuzz
 
 cmake -S "$top" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHDRSCAN_FUZZ=ON -DHDRSCAN_TESTS=OFF >/dev/null
+  -DHDRSCAN_FUZZ=ON >/dev/null
 cmake --build "$build" --target "$target" -j "$jobs" >/dev/null
-python3 "$top/fuzz/make_seeds.py" "$build/seeds"
+python3 "$top/tests/fuzz/make_seeds.py" "$build/seeds"
 mkdir -p "$build/corpus"
 cd "$build"
 status=0
-./fuzz/"$target" -fork="$jobs" -max_total_time="$seconds" -max_len=4096 \
+./tests/"$target" -fork="$jobs" -max_total_time="$seconds" -max_len=4096 \
   corpus seeds >"$target.log" 2>&1 || status=$?
 # In fork mode each status line starts with the executions so far.
 grep -E '^#[0-9]+: cov' "$target.log" | tail -1 || true

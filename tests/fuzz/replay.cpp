@@ -2,7 +2,7 @@
 // every folder named, goes once through the fuzz target's check, which
 // aborts on any difference from the reference. So the same check runs where
 // libFuzzer does not, under an emulator on another machine.
-//   hdrscan_replay PATH...
+//   fuzz_scan PATH...   (each fuzz_* program of a build without libFuzzer)
 #include <dirent.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         for (const std::string& path : inputs_at(argv[i])) {
             std::string bytes;
             if (!read_whole(path, &bytes)) {
-                fprintf(stderr, "hdrscan_replay: %s: cannot be read\n", path.c_str());
+                fprintf(stderr, "replay: %s: cannot be read\n", path.c_str());
                 return 1;
             }
             LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -70,9 +70,9 @@ int main(int argc, char** argv)
     }
     // A replay of nothing would pass unseen.
     if (replayed == 0) {
-        fprintf(stderr, "hdrscan_replay: no inputs\n");
+        fprintf(stderr, "replay: no inputs\n");
         return 1;
     }
-    printf("hdrscan_replay: %zu inputs, no difference from the reference\n", replayed);
+    printf("replay: %zu inputs, no difference from the reference\n", replayed);
     return 0;
 }
