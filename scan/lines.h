@@ -40,6 +40,21 @@ struct line_name {
     size_t end;
 };
 
+// The first two quotes among the bytes of the look w that before marks,
+// those before the line's LF, as indices from the look's start. Returns
+// false when there are fewer than two: then the line has no name.
+HDRSCAN_ALWAYS_INLINE bool line_quotes(
+    const kernel_window& w, uint32_t before, uint32_t* first, uint32_t* second)
+{
+    uint32_t quote = w.quote & before;
+    uint32_t later = quote & (quote - 1);
+    if (!later)
+        return false;
+    *first = static_cast<uint32_t>(__builtin_ctz(quote));
+    *second = static_cast<uint32_t>(__builtin_ctz(later));
+    return true;
+}
+
 // Writes name (length bytes, from a line of the buffered text) to both
 // outputs through list_write_name, lowered where names ignore case, between
 // the commit of what was put before at (when room) and a new reservation
@@ -121,11 +136,8 @@ HDRSCAN_ALWAYS_INLINE size_t decide_common_lines(const unsigned char* b, size_t 
             break;
         if (end >= text_end)
             break;
-        uint32_t quote = w.quote & before;
-        uint32_t later = quote & (quote - 1);
-        if (later) {
-            uint32_t first = static_cast<uint32_t>(__builtin_ctz(quote));
-            uint32_t second = static_cast<uint32_t>(__builtin_ctz(later));
+        uint32_t first, second;
+        if (line_quotes(w, before, &first, &second)) {
             const char* name = reinterpret_cast<const char*>(p) + first + 1;
             size_t length = second - first - 1;
             // After an empty name comes its closing quote, which passes
@@ -236,11 +248,8 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
         if (lf && (stop == 0 || (stop == (lf & (0u - lf)) >> 1 && b[end - 1] == line_cr))) {
             if (end >= len)
                 break;
-            uint32_t quote = w.quote & before;
-            uint32_t later = quote & (quote - 1);
-            if (later) {
-                uint32_t first = static_cast<uint32_t>(__builtin_ctz(quote));
-                uint32_t second = static_cast<uint32_t>(__builtin_ctz(later));
+            uint32_t first, second;
+            if (line_quotes(w, before, &first, &second)) {
                 const char* name = text + at + first + 1;
                 // At most 30: the mask tells the compiler so.
                 size_t length = (second - first - 1) & 31;
