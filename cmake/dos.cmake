@@ -7,7 +7,8 @@ set(HDRSCAN_DOS ON)
 set(CMAKE_CXX_COMPILER g++)
 set(CMAKE_CXX_FLAGS_INIT
   "-m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics -ffunction-sections -fdata-sections")
-# Everything must fit one 64 KiB segment: size matters more than speed.
-set(CMAKE_CXX_FLAGS_RELEASE_INIT "-Os")
+# Everything must fit one 64 KiB segment, with the stack. The release
+# build keeps the compiler's -O3: the program takes some 27 KiB there, and
+# -Os, some 7 KiB less, made the DOS bench 2 to 4% slower.
 # There is no C library to link a test program against.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
