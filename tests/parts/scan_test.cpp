@@ -2,6 +2,7 @@
 // name, and sources that are not plain readable files.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <stddef.h>
 #include <string.h>
 #include <sys/stat.h>
 #if defined(_WIN32)
@@ -14,11 +15,13 @@
 #include "files.h"
 #include "fixture.h"
 #include "harness.h"
+#include "list/list.h"
 #include "reference.h"
 #include "scan/directive.h"
 #include "scan/machine.h"
 #include "scan/scan.h"
 #include "scan/scan_parts.h"
+#include "text/text.h"
 
 namespace {
 
@@ -346,6 +349,52 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
             expect_both_paths(
                 path, source, "shape " + shape + " at the buffer's end less " + std::to_string(offset));
         }
+    }
+}
+
+TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside_them)
+{
+    // The line test copies a short name with one fixed-size move, into
+    // room it made once for the whole read. A source of one short include
+    // line, scanned when the writers have about as much room left as the
+    // line is long, must still store nothing past their buffers: a guard
+    // stands right after each, which a stray byte would change while the
+    // files stayed right.
+    write_file("ONE.C", "#include \"x\"\n");
+    struct guarded_writer {
+        text_writer w;
+        char guard[text_read_slack];
+    };
+    static guarded_writer console, list_file;
+    static_assert(offsetof(text_writer, buffer) + sizeof console.w.buffer == sizeof(text_writer),
+        "the guard must follow the buffer's last byte");
+    const std::string guard(text_read_slack, 'G');
+    std::vector<size_t> leads = {0};
+    for (size_t lead = text_write_size - 64; lead <= text_write_size; ++lead)
+        leads.push_back(lead);
+    std::string console_tail, list_tail;
+    for (size_t lead : leads) {
+        for (guarded_writer* g : {&console, &list_file}) {
+            memcpy(g->guard, guard.data(), guard.size());
+            ASSERT_TRUE(text_create(&g->w, g == &console ? "console" : "list"));
+            text_write_bytes(&g->w, std::string(lead, 'a').data(), lead);
+        }
+        static list_output out;
+        list_attach(&out, &console.w, &list_file.w, false);
+        EXPECT_EQ(scan_source_by("ONE.C", &out, harness_machine(), scan_path::line_test_first), 0);
+        ASSERT_TRUE(text_close_writer(&list_file.w));
+        ASSERT_TRUE(text_close_writer(&console.w));
+        std::string shown = read_file("console");
+        std::string listed = read_file("list");
+        if (lead == 0) {
+            console_tail = shown;
+            list_tail = listed;
+            ASSERT_NE(shown.find("x "), std::string::npos) << shown;
+        }
+        EXPECT_EQ(shown, std::string(lead, 'a') + console_tail) << "lead of " << lead;
+        EXPECT_EQ(listed, std::string(lead, 'a') + list_tail) << "lead of " << lead;
+        ASSERT_EQ(std::string(console.guard, guard.size()), guard) << "console, lead of " << lead;
+        ASSERT_EQ(std::string(list_file.guard, guard.size()), guard) << "list, lead of " << lead;
     }
 }
 
