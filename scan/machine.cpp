@@ -175,7 +175,7 @@ HDRSCAN_NOINLINE bool words_hold_hash_or_end(
     return false;
 }
 
-size_t next_mark_words(const unsigned char* b, size_t from)
+size_t next_hash_or_end_words(const unsigned char* b, size_t from)
 {
     const kernel_word hashes = repeated('#');
     const kernel_word ctrl_zs = repeated(26);
@@ -352,7 +352,7 @@ void scan_choose_machine(scan_machine* machine)
     machine->next_hash_or_end = next_hash_or_end_neon;
     machine->decide_lines = decide_lines_base;
 #else
-    machine->next_hash_or_end = next_mark_words;
+    machine->next_hash_or_end = next_hash_or_end_words;
     machine->decide_lines = decide_lines_base;
 #endif
     scan_make_classes(list_plain_byte, &machine->classes);
@@ -374,8 +374,9 @@ void scan_make_classes(const unsigned char plain[256], scan_byte_classes* c)
         c->of[stop] |= kernel_class_stop;
     // SSE2 tests a range and a few bytes inside it that are not plain. A
     // table it cannot express so calls every byte odd, which sends every
-    // name through list_write_name: slower, never wrong. AVX2 and NEON
-    // read any table but a plain range by rows, the plain code by of.
+    // name through list_write_name: slower, never wrong. NEON reads any
+    // table by rows, AVX2 by the halves of a byte (below), the plain code
+    // by of.
     int low = 0;
     while (low < 256 && !plain[low])
         ++low;

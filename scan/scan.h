@@ -21,7 +21,7 @@ struct scan_byte_classes {
     bool range_exact;             // the range and its exceptions tell the plain bytes, not fewer
     // The same table by a byte's low four bits: bit h of rows[0][lo] tells
     // whether the byte h * 16 + lo is plain, of rows[1][lo] the byte
-    // (h + 8) * 16 + lo. Forms with a table lookup read any table so.
+    // (h + 8) * 16 + lo. NEON reads any table so.
     unsigned char rows[2][16];
     // The odd bytes by both halves of a byte: it is odd exactly when
     // odd_low[its low four bits] & odd_high[its high four bits] is not
