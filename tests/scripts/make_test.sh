@@ -26,6 +26,24 @@ stamp() { stat -c %Y.%y "$1"; }
 age_all() { find . -type f -exec touch -d "@$(( $(date +%s) - 60 ))" {} +; }
 # The recipe's one variable names both folders, for vpath and -I alike.
 run_make() { make HDRSCAN="$hdrscan" INCLUDE_DIRS="include lib" "$@"; }
+# Dates everything back, touches file and rebuilds, the output in log:
+# make -q must see the touch, each object of remade must be made again and
+# each of kept left as it was. After age_all every file has the same date,
+# the file's own among them.
+after_touch() {
+  local file=$1 log=$2 remade=$3 kept=$4 aged
+  age_all
+  aged=$(stamp "$file")
+  touch "$file"
+  if run_make -q; then fail "make -q missed the touched $file"; fi
+  run_make >"$log" 2>&1 || { cat "$log"; fail "rebuild after $file changed failed"; }
+  for o in $remade; do
+    [ "$(stamp "$o")" != "$aged" ] || fail "$o not remade after $file changed"
+  done
+  for o in $kept; do
+    [ "$(stamp "$o")" = "$aged" ] || fail "$o remade though its source does not include $file"
+  done
+}
 
 run_make >first.log 2>&1 || { cat first.log; fail "first build failed"; }
 for f in main.OBJ util.OBJ demo DEPENDS.LST; do
@@ -34,22 +52,11 @@ done
 run_make -q || fail "make -q says out of date right after a build"
 
 # config.h is included by main.cpp only.
-age_all
-main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
-touch config.h
-if run_make -q; then fail "make -q missed the touched config.h"; fi
-run_make >second.log 2>&1 || { cat second.log; fail "rebuild failed"; }
-[ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after config.h changed"
-[ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include config.h"
+after_touch config.h second.log main.OBJ util.OBJ
 run_make -q || fail "make -q says out of date after the rebuild"
 
 # util.h is included by both sources.
-age_all
-main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
-touch util.h
-run_make >third.log 2>&1 || { cat third.log; fail "rebuild failed"; }
-[ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after util.h changed"
-[ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after util.h changed"
+after_touch util.h third.log "main.OBJ util.OBJ" ""
 
 # A header in the second folder: found by the compiler through -I, so the
 # build succeeds, and by make through vpath, so a build leaves nothing out
@@ -60,12 +67,7 @@ printf '#define DEPTH 3\n' >lib/depth.h
 printf '#include "depth.h"\n' >>main.cpp
 run_make >lib.log 2>&1 || { cat lib.log; fail "build with a header in lib/ failed"; }
 run_make -q || fail "make -q says out of date after a build: make does not find lib/depth.h"
-age_all
-main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
-touch lib/depth.h
-run_make >lib2.log 2>&1 || { cat lib2.log; fail "rebuild failed"; }
-[ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after lib/depth.h changed"
-[ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include depth.h"
+after_touch lib/depth.h lib2.log main.OBJ util.OBJ
 
 # The recipes. Version.h keeps its capital (a lowercased name would be no
 # file here), shared.h lives in include/ and is found through vpath,
@@ -82,19 +84,9 @@ run_make >fourth.log 2>&1 || { cat fourth.log; fail "build with the recipes fail
 [ -f EXTRA.OBJ ] || fail "EXTRA.C was not built"
 grep -q 'Version.h' DEPENDS.LST || fail "the list lost the case of Version.h"
 
-age_all
-main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
-touch Version.h
-run_make >fifth.log 2>&1 || { cat fifth.log; fail "rebuild failed"; }
-[ "$(stamp main.OBJ)" != "$main_before" ] || fail "main.OBJ not remade after Version.h changed"
-[ "$(stamp util.OBJ)" = "$util_before" ] || fail "util.OBJ remade though util.c does not include Version.h"
+after_touch Version.h fifth.log main.OBJ util.OBJ
 
-age_all
-main_before=$(stamp main.OBJ); util_before=$(stamp util.OBJ)
-touch include/shared.h
-run_make >sixth.log 2>&1 || { cat sixth.log; fail "rebuild failed"; }
-[ "$(stamp util.OBJ)" != "$util_before" ] || fail "util.OBJ not remade after include/shared.h changed"
-[ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.h"
+after_touch include/shared.h sixth.log util.OBJ main.OBJ
 
 # Listed names of every ending that no rule makes and no file is: a quoted
 # word in a comment that names the directive, a .def and an .inc file.
@@ -113,12 +105,7 @@ for n in guess tables.def presym.inc shared.c; do
   grep -q "$n" DEPENDS.LST || fail "the list does not name $n"
 done
 [ -f NAMES.OBJ ] && [ -f UNITY.OBJ ] || fail "NAMES.C or UNITY.C was not built"
-age_all
-unity_before=$(stamp UNITY.OBJ); main_before=$(stamp main.OBJ)
-touch include/shared.c
-run_make >shared.log 2>&1 || { cat shared.log; fail "rebuild failed"; }
-[ "$(stamp UNITY.OBJ)" != "$unity_before" ] || fail "UNITY.OBJ not remade after include/shared.c changed"
-[ "$(stamp main.OBJ)" = "$main_before" ] || fail "main.OBJ remade though main.cpp does not include shared.c"
+after_touch include/shared.c shared.log UNITY.OBJ main.OBJ
 
 # A run of hdrscan that fails (a source that opens but cannot be read)
 # leaves make no list to trust; once the source is gone, the next make
