@@ -302,15 +302,11 @@ TEST_F(dos_test, short_of_memory_it_refuses_to_start)
 // returns its standard output.
 std::string host_command(const std::string& command)
 {
-    std::string out;
     FILE* p = popen(command.c_str(), "r");
     EXPECT_TRUE(p) << command;
     if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
+        return std::string();
+    std::string out = read_stream(p);
     EXPECT_EQ(pclose(p), 0) << command << ": " << out;
     return out;
 }

@@ -107,15 +107,21 @@ void write_file(const std::string& path, const std::string& bytes)
 
 std::string read_file(const std::string& path)
 {
-    std::string out;
     FILE* f = open_file(path, "rb");
     if (!f)
-        return out;
+        return std::string();
+    std::string out = read_stream(f);
+    fclose(f);
+    return out;
+}
+
+std::string read_stream(FILE* f)
+{
+    std::string out;
     char buf[65536];
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, f)) > 0)
         out.append(buf, n);
-    fclose(f);
     return out;
 }
 

@@ -2,6 +2,8 @@
 #ifndef HDRSCAN_TESTS_FILES_H
 #define HDRSCAN_TESTS_FILES_H
 
+#include <stdio.h>
+
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ void write_file(const std::string& path, const std::string& bytes);
 
 // Returns the bytes of the file at path; empty when it cannot be read.
 std::string read_file(const std::string& path);
+
+// Returns the bytes f gives up to its end (a file or a command's output).
+std::string read_stream(FILE* f);
 
 // Tells whether path exists (without following a final link).
 bool path_exists(const std::string& path);
