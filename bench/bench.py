@@ -39,6 +39,9 @@ def run_once(argv, cwd):
             os.chdir(cwd)
             os.dup2(devnull, 0)
             os.dup2(devnull, 1)
+            # Real headers hold names the list leaves out, each said on
+            # standard error at every run.
+            os.dup2(devnull, 2)
             os.execv(argv[0], argv)
         finally:
             os._exit(127)
@@ -131,7 +134,7 @@ def main():
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--work")
     ap.add_argument("--keep", action="store_true", help="keep the corpora")
-    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, wide, peer, memory)")
+    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, headers, wide, peer, memory)")
     ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
     ap.add_argument("--plot", help="draw the shapes' times against their share of includes into this PNG")
     args = ap.parse_args()
@@ -171,6 +174,11 @@ def main():
         gen("small", d("small"))
     if run_case("memory") and not os.path.isdir(d("big64")):
         gen("big", d("big64"), 64)
+    # Real text where the machine has it: its C headers, mostly #define
+    # and #if lines, some quoted includes, thousands of files.
+    headers = "/usr/include" if os.path.isdir("/usr/include") else None
+    if headers and run_case("headers") and not os.path.isdir(d("headers")):
+        gen("headers", d("headers"), headers)
     if run_case("wide") and not os.path.isdir(d("wide100k")):
         gen("wide", d("wide100k"), 100000, 1000)
     if run_case("wide") and not os.path.isdir(d("wide10k")):
@@ -197,6 +205,9 @@ def main():
                 points.append((share, a, b))
         if args.plot:
             plot(points, args.plot)
+    if headers and run_case("headers"):
+        a, b = against_floor(hdrscan, floor, d("headers"), args.runs)
+        line("headers", "hdrscan", a, "floor", b, "   (this machine's %s, flat)" % headers)
     if run_case("wide"):
         a100, b100 = against_floor(hdrscan, floor, d("wide100k"), args.runs)
         line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")

@@ -19,8 +19,11 @@
                                     CR LF, some ending in Ctrl-Z, and headers
   gen_corpus.py doslarge DIR MIB... one DOS-era source of MIB mebibytes for
                                     each number
+  gen_corpus.py headers DIR FROM    every file under FROM (a machine's
+                                    /usr/include), below 1 MiB, as a source
+                                    of one flat directory: real text
 
-The sources look like real C and C++: mostly code lines, some quoted and
+Except for headers, whose bytes are the machine's own, the sources look like real C and C++: mostly code lines, some quoted and
 angle includes, comments, an occasional long line; every other source ends
 its lines with CR LF. The same arguments always give the same bytes.
 """
@@ -200,6 +203,21 @@ def doslarge(out, sizes):
             f.write(("\r\n".join(lines) + "\r\n").encode())
 
 
+def headers(out, root):
+    paths = []
+    for top, dirs, files in os.walk(root):
+        dirs.sort()
+        for f in sorted(files):
+            path = os.path.join(top, f)
+            if os.path.isfile(path) and not os.path.islink(path) and os.path.getsize(path) < 1 << 20:
+                paths.append(path)
+    for i, path in enumerate(paths):
+        with open(path, "rb") as f:
+            text = f.read()
+        with open(os.path.join(out, "F%05d.%s" % (i, "CPP" if i % 3 == 0 else "C")), "wb") as f:
+            f.write(text)
+
+
 def main():
     mode, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -223,6 +241,8 @@ def main():
         dostree(out, int(sys.argv[3]), int(sys.argv[4]))
     elif mode == "doslarge":
         doslarge(out, [int(a) for a in sys.argv[3:]])
+    elif mode == "headers":
+        headers(out, sys.argv[3])
     else:
         sys.exit("unknown mode " + mode)
 
