@@ -23,12 +23,14 @@
                                     /usr/include), below 1 MiB, as a source
                                     of one flat directory: real text
 
-Except for headers, whose bytes are the machine's own, the sources look like real C and C++: mostly code lines, some quoted and
+The sources look like real C and C++: mostly code lines, some quoted and
 angle includes, comments, an occasional long line; every other source ends
-its lines with CR LF. The same arguments always give the same bytes.
+its lines with CR LF. The same arguments always give the same bytes, but
+for headers, whose bytes are the machine's own.
 """
 import os
 import random
+import shutil
 import sys
 
 WORDS = ["count", "index", "buffer", "result", "node", "value", "table", "entry",
@@ -212,10 +214,7 @@ def headers(out, root):
             if os.path.isfile(path) and not os.path.islink(path) and os.path.getsize(path) < 1 << 20:
                 paths.append(path)
     for i, path in enumerate(paths):
-        with open(path, "rb") as f:
-            text = f.read()
-        with open(os.path.join(out, "F%05d.%s" % (i, "CPP" if i % 3 == 0 else "C")), "wb") as f:
-            f.write(text)
+        shutil.copyfile(path, os.path.join(out, "F%05d.%s" % (i, "CPP" if i % 3 == 0 else "C")))
 
 
 def main():
