@@ -108,6 +108,7 @@ struct message {
     text_flush(run->console);
     if (run->err == plat_no_handle)
         return;
+    HDRSCAN_CHECK(m->length + sizeof plat_message_end <= sizeof m->text);
     memcpy(m->text + m->length, plat_message_end, sizeof plat_message_end - 1);
     m->length += sizeof plat_message_end - 1;
     // Nothing is left to tell a failure of standard error itself to.

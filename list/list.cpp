@@ -123,6 +123,7 @@ void note(list_output* out, const char* name, size_t length, list_name_kind kind
         ++out->notes_lost;
         return;
     }
+    HDRSCAN_CHECK(out->notes_used + 5 + keep <= sizeof out->notes);
     unsigned char* at = out->notes + out->notes_used;
     at[0] = refusal;
     at[1] = static_cast<unsigned char>(kind);
@@ -310,8 +311,8 @@ void list_commit(list_output* out, const unsigned char* at)
     unsigned char* to = out->list_file->buffer + out->list_file->len;
     for (size_t i = 0; i < n; i += text_read_slack)
         text_copy_block(to + i, from + i);
-    out->console->len += n;
-    out->list_file->len += n;
+    text_commit(out->console, n);
+    text_commit(out->list_file, n);
 }
 
 void list_end_entry(list_output* out)

@@ -61,6 +61,25 @@ const char plat_message_end[] = "\n";
 typedef intptr_t plat_handle;
 const plat_handle plat_no_handle = -1;
 
+// The core's checked invariants: a write stays within its buffer, a
+// reservation within the room it was made from. The tests' builds and the
+// sanitizer round define HDRSCAN_CHECKED, and a broken invariant then stops
+// the process with a message that names it, so that a write past a buffer
+// fails a test even where no sanitizer looks (inside a struct). The release
+// build compiles every check away.
+#define HDRSCAN_CHECK_TEXT(x) #x
+#define HDRSCAN_CHECK_LINE(line) HDRSCAN_CHECK_TEXT(line)
+#if defined(HDRSCAN_CHECKED)
+#define HDRSCAN_CHECK(x)                                                                                     \
+    ((x) ? (void)0 : plat_check_failed(__FILE__ ":" HDRSCAN_CHECK_LINE(__LINE__) ": " #x))
+#else
+#define HDRSCAN_CHECK(x) ((void)0)
+#endif
+
+// Writes "hdrscan: check failed: " and what (zero-terminated) to standard
+// error and ends the process abnormally; never returns.
+[[noreturn]] void plat_check_failed(const char* what);
+
 // ---------------------------------------------------------------------------
 // Start-up and messages.
 

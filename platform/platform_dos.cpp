@@ -255,6 +255,18 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out_terminal = (device_info(1) & 0x82) == 0x82;
 }
 
+#if defined(HDRSCAN_CHECKED)
+void plat_check_failed(const char* what)
+{
+    const char head[] = "hdrscan: check failed: ";
+    plat_write(2, head, sizeof head - 1);
+    plat_write(2, what, strlen(what));
+    plat_write(2, "\r\n", 2);
+    asm volatile("movw $0x4c03, %%ax\n\tint $0x21" : : : "ax");
+    __builtin_unreachable();
+}
+#endif
+
 const char* plat_error_text(int error, char* scratch, size_t size)
 {
     static const struct {

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,17 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
     std->out_error = closed[1] ? EBADF : 0;
     std->out_terminal = !closed[1] && isatty(1);
 }
+
+#if defined(HDRSCAN_CHECKED)
+void plat_check_failed(const char* what)
+{
+    const char head[] = "hdrscan: check failed: ";
+    plat_write(2, head, sizeof head - 1);
+    plat_write(2, what, strlen(what));
+    plat_write(2, "\n", 1);
+    abort();
+}
+#endif
 
 const char* plat_error_text(int error, char* scratch, size_t size)
 {

@@ -466,6 +466,20 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
         note_console(err);
 }
 
+#if defined(HDRSCAN_CHECKED)
+void plat_check_failed(const char* what)
+{
+    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    const char head[] = "hdrscan: check failed: ";
+    DWORD put;
+    WriteFile(err, head, sizeof head - 1, &put, nullptr);
+    WriteFile(err, what, static_cast<DWORD>(strlen(what)), &put, nullptr);
+    WriteFile(err, "\r\n", 2, &put, nullptr);
+    // The status an abort gives on Windows, without its dialog.
+    ExitProcess(3);
+}
+#endif
+
 const char* plat_error_text(int error, char* scratch, size_t size)
 {
     wchar_t said[512];

@@ -147,6 +147,7 @@ text_include_result text_read_include_piece(
     size_t scan = from;      // where the search for '#' goes on
     for (;;) {
         // The stop that ends the search at the end of the buffered text.
+        reader_check_room(s);
         s->buffer[s->len] = '#';
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.

@@ -180,6 +180,7 @@ inline size_t decide_lines_with(text_reader* s, list_output* out, const scan_mac
     const typename form::setup setup = form::make(&machine->classes);
     const unsigned char* classes = machine->classes.of;
     // The stop that ends the search at the end of the buffered text.
+    reader_check_room(s);
     b[len] = '#';
     // A name and its blank are never longer than the line they come from,
     // and the two outputs grow by the same bytes: one test of room for the

@@ -82,6 +82,7 @@ reader_fill_result reader_fill(text_reader* s, size_t keep_from)
     if (s->info.size && s->consumed >= s->info.size)
         s->file_drained = true;
     s->len += got;
+    reader_check_room(s);
     return reader_fill_result::added;
 }
 

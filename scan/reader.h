@@ -100,6 +100,14 @@ bool text_same_file(const text_reader* r, const text_writer* w);
 // ---------------------------------------------------------------------------
 // What the two readers share.
 
+// The checked build's test that s's buffered text, and the bytes past it
+// that the searches may read, lie within its buffer.
+inline void reader_check_room(const text_reader* s)
+{
+    HDRSCAN_CHECK(s->pos <= s->len && s->len + text_search_slack <= sizeof s->buffer);
+    (void)s;
+}
+
 // Ends the buffered text at the Ctrl-Z at index z: nothing from there on is
 // ever delivered, and nothing more is read.
 void reader_cut_at(text_reader* s, size_t z);

@@ -34,6 +34,9 @@ struct text_writer {
     // once they are dropped, so that the one compare of text_write_word
     // also tells a dropping stream.
     size_t usable;
+    // Where the room that text_reserve made last ends: what text_commit
+    // may take, and its spare bytes.
+    size_t reserved;
     const char* name;             // the file text_create made, zero-terminated; null for an attached stream
     plat_discard_result outcome;  // after a failed close of a created file: what became of it
     plat_file_info info;          // what creating the file told
@@ -64,6 +67,19 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length);
 // gathered when they do not. Returns true when they fit; false when w
 // drops its writes, or they would not fit an empty buffer.
 bool text_reserve(text_writer* w, size_t bytes);
+
+// Makes the n bytes put into w's buffer after what it gathered part of w,
+// within the room the last text_reserve made, text_read_slack bytes of it
+// kept spare for the fixed-size copies that put them.
+void text_commit(text_writer* w, size_t n);
+
+// The checked build's test that w's gathered bytes lie within the room its
+// writes may use, and that room within its buffer.
+inline void text_check_room(const text_writer* w)
+{
+    HDRSCAN_CHECK(w->len <= w->usable && w->usable <= sizeof w->buffer);
+    (void)w;
+}
 
 // Copies the text_read_slack bytes at from to to. A move even where the
 // build is freestanding (DOS) and memcpy a call of its own.
@@ -103,6 +119,7 @@ inline void text_write_word(text_writer* w, const char* bytes, size_t length)
     // no call and no search for line ends.
     if (length + text_read_slack < w->usable - w->len) {
         w->len = static_cast<size_t>(text_put_word(w->buffer + w->len, bytes, length) - w->buffer);
+        text_check_room(w);
         return;
     }
     text_write_word_slowly(w, bytes, length);

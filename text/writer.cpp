@@ -16,6 +16,7 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->error = error;
     w->len = 0;
     w->usable = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
+    w->reserved = 0;
     w->name = nullptr;
     w->outcome = plat_kept;
     w->info = plat_file_info {};
@@ -44,6 +45,7 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length)
     if (length <= capacity - w->len && !memchr(bytes, '\n', length)) {
         memcpy(w->buffer + w->len, bytes, length);
         w->len += length;
+        text_check_room(w);
         return;
     }
     const char* end = bytes + length;
@@ -66,6 +68,7 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length)
         w->len += n;
         bytes += n;
     }
+    text_check_room(w);
 }
 
 void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
@@ -76,10 +79,20 @@ void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
 
 bool text_reserve(text_writer* w, size_t bytes)
 {
-    if (w->usable - w->len >= bytes)
-        return true;
-    text_flush(w);
-    return w->usable - w->len >= bytes;
+    if (w->usable - w->len < bytes)
+        text_flush(w);
+    if (w->usable - w->len < bytes)
+        return false;
+    w->reserved = w->len + bytes;
+    HDRSCAN_CHECK(w->reserved <= w->usable);
+    return true;
+}
+
+void text_commit(text_writer* w, size_t n)
+{
+    HDRSCAN_CHECK(w->len + n + text_read_slack <= w->reserved);
+    w->len += n;
+    text_check_room(w);
 }
 
 bool text_flush(text_writer* w)
