@@ -79,6 +79,7 @@ void keep(search_kept* k, const plat_entry* entry)
     }
     memcpy(k->names + k->used, entry->name, entry->length + 1);
     k->used += entry->length + 1;
+    HDRSCAN_CHECK(k->used <= sizeof k->names);
 }
 
 // Copies name (length bytes and a zero) into found_name, which holds the

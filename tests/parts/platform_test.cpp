@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #if !defined(_WIN32)
+#include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -98,3 +103,75 @@ TEST_F(platform_test, discard_leaves_links_and_devices)
 #endif
 
 }  // namespace
+
+#if !defined(_WIN32)
+
+namespace {
+
+// While set, the listing's entries come without their types, as some file
+// systems give them (DT_UNKNOWN): the platform layer must then ask.
+bool strip_entry_types = false;
+
+}  // namespace
+
+// The C library's readdir, seen first by every caller in this program, the
+// platform layer linked into it among them: the seam through which the
+// tests give a listing without types on a file system that has them. The
+// header may name the call readdir64; the definition takes that name too.
+extern "C" struct dirent* readdir(DIR* dir)
+{
+    typedef struct dirent* (*readdir_call)(DIR*);
+#if defined(__USE_FILE_OFFSET64)
+    static readdir_call real = reinterpret_cast<readdir_call>(dlsym(RTLD_NEXT, "readdir64"));
+#else
+    static readdir_call real = reinterpret_cast<readdir_call>(dlsym(RTLD_NEXT, "readdir"));
+#endif
+    struct dirent* e = real(dir);
+    if (e && strip_entry_types)
+        e->d_type = DT_UNKNOWN;
+    return e;
+}
+
+namespace {
+
+class platform_listing : public inside_folder_test { };
+
+// Each entry of the current directory as the listing names it and tells
+// what it is.
+std::vector<std::pair<std::string, plat_kind>> listed_kinds()
+{
+    std::vector<std::pair<std::string, plat_kind>> got;
+    plat_dir d {};
+    int error = 0;
+    EXPECT_TRUE(plat_dir_open(&d, &error));
+    plat_entry entry;
+    while (plat_dir_next(&d, &entry, &error))
+        got.push_back({entry.name, plat_entry_kind(&d, &entry)});
+    EXPECT_EQ(error, 0);
+    return got;
+}
+
+TEST_F(platform_listing, entries_without_types_are_told_as_those_with_them)
+{
+    write_file("A.C", "x");
+    make_dir("LIB.C");
+    ASSERT_EQ(symlink("A.C", "LINK.C"), 0);
+    ASSERT_EQ(symlink("LIB.C", "DIRLINK.C"), 0);
+    ASSERT_EQ(symlink("nowhere", "DANGLE.C"), 0);
+    ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
+    std::vector<std::pair<std::string, plat_kind>> typed = listed_kinds();
+    strip_entry_types = true;
+    std::vector<std::pair<std::string, plat_kind>> untyped = listed_kinds();
+    strip_entry_types = false;
+    std::sort(typed.begin(), typed.end());
+    EXPECT_EQ(typed,
+        (std::vector<std::pair<std::string, plat_kind>> {{"A.C", plat_kind_file},
+            {"DANGLE.C", plat_kind_other}, {"DIRLINK.C", plat_kind_directory}, {"LIB.C", plat_kind_directory},
+            {"LINK.C", plat_kind_file}, {"PIPE.C", plat_kind_other}}));
+    std::sort(untyped.begin(), untyped.end());
+    EXPECT_EQ(untyped, typed);
+}
+
+}  // namespace
+
+#endif

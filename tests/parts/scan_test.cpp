@@ -398,6 +398,77 @@ TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside
     }
 }
 
+// The line test reserves room in both writers once for a whole read buffer
+// and puts names there unchecked: sources that are all short include
+// lines, one after another into the same writers, fill that room as far as
+// any can, at every phase of the writers' buffers.
+TEST_F(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_reserves)
+{
+    static text_writer console;
+    static text_writer list_file;
+    ASSERT_TRUE(text_create(&console, "console"));
+    ASSERT_TRUE(text_create(&list_file, "list"));
+    static list_output out;
+    list_attach(&out, &console, &list_file, false);
+    std::string console_wanted;
+    std::string list_wanted;
+    for (int k = 0; k < 12; ++k) {
+        std::string source;
+        for (int i = 0; source.size() < 50000; ++i) {
+            std::string name = std::to_string(100000 + i * 7 + k) + std::string(14 + (i + k) % 3, 'n');
+            source += "#include \"" + name + (k % 2 ? "\"\r\n" : "\"\n");
+        }
+        std::string path = "S" + std::to_string(k) + ".C";
+        write_file(path, source);
+        ASSERT_EQ(scan_source_by(path.c_str(), &out, harness_machine(), scan_path::line_test_first), 0);
+        std::string entry = entry_of(
+            reference_names(source, plat_names_ignore_case), ("S" + std::to_string(k) + ".OBJ").c_str());
+        console_wanted += entry + "\r\n";
+        list_wanted += entry + "\r\n\r\n";
+    }
+    ASSERT_TRUE(text_close_writer(&list_file));
+    ASSERT_TRUE(text_close_writer(&console));
+    EXPECT_TRUE(read_file("console") == console_wanted) << "the console differs";
+    EXPECT_TRUE(read_file("list") == list_wanted) << "the list differs";
+}
+
+// A console that drops its writes (closed, or failed) has no room to give:
+// the names go to the list file alone, which must still be whole.
+TEST_F(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
+{
+    std::string source;
+    for (int i = 0; source.size() < (size_t {2} << 20); ++i)
+        source += "#include \"h" + std::to_string(i) + ".h\"\n";
+    write_file("BIG.C", source);
+    static text_writer console;
+    static text_writer list_file;
+    text_attach_writer(&console, plat_no_handle, 9);
+    ASSERT_TRUE(text_create(&list_file, "list"));
+    static list_output out;
+    list_attach(&out, &console, &list_file, false);
+    EXPECT_EQ(scan_source_by("BIG.C", &out, harness_machine(), scan_path::line_test_first), 0);
+    EXPECT_TRUE(text_close_writer(&list_file));
+    EXPECT_FALSE(text_close_writer(&console));
+    std::string entry = entry_of(reference_names(source, plat_names_ignore_case), "BIG.OBJ");
+    EXPECT_TRUE(read_file("list") == entry + "\r\n\r\n") << "the list differs";
+}
+
+// The line test tells the bytes a name may hold by classes of its own, in
+// each machine's form: every byte value in every place of a name, through
+// the scanner, must give what the list's rule gives.
+TEST_F(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_entry)
+{
+    std::string source;
+    for (int v = 0; v < 256; ++v) {
+        std::string b(1, static_cast<char>(v));
+        for (const std::string& name : {b, b + "x.h", "x" + b + "y.h", "x.h" + b, "x" + b + "#.h",
+                 "x#" + b + ".h", b + b + ".h", std::string(20, 'w') + b, std::string(29, 'w') + b + "z"})
+            source += "#include \"" + name + "\"\n";
+    }
+    write_file("ALL.C", source);
+    expect_both_paths("ALL.C", source, "every byte");
+}
+
 TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
 {
     std::string path = "GONE.C";

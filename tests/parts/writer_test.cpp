@@ -79,4 +79,63 @@ TEST(writer, the_buffer_end_falls_at_every_offset_of_what_is_written)
     remove_tree(dir);
 }
 
+TEST(writer, a_close_that_fails_takes_the_file_away)
+{
+    // A close can report a write that failed late (on NFS, say): every
+    // byte was handed over, yet the file is cut. Here the handle is closed
+    // behind the writer's back, so its own close fails for real.
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/LIST";
+    static text_writer out;
+    ASSERT_TRUE(text_create(&out, path.c_str()));
+    text_write(&out, "entry\n");
+    ASSERT_TRUE(text_flush(&out));
+    ASSERT_EQ(plat_close(out.handle), 0);
+    EXPECT_FALSE(text_close_writer(&out));
+    EXPECT_NE(out.error, 0);
+    EXPECT_EQ(out.outcome, plat_removed);
+    EXPECT_FALSE(path_exists(path));
+    remove_tree(dir);
+}
+
+TEST(writer, a_writer_without_room_makes_none)
+{
+    // A stream that drops its writes, or a request larger than the buffer,
+    // gets no room: the writes must take the careful way, which drops them
+    // or splits them.
+    static text_writer dropping;
+    text_attach_writer(&dropping, plat_no_handle, 9);
+    EXPECT_FALSE(text_reserve(&dropping, 1));
+    text_write(&dropping, "lost\n");
+    EXPECT_FALSE(text_reserve(&dropping, 1));
+    EXPECT_FALSE(text_close_writer(&dropping));
+    EXPECT_EQ(dropping.error, 9);
+    std::string dir = make_temp_dir();
+    static text_writer out;
+    ASSERT_TRUE(text_create(&out, (dir + "/out").c_str()));
+    text_write(&out, "x");
+    EXPECT_FALSE(text_reserve(&out, sizeof out.buffer + 1));
+    EXPECT_TRUE(text_reserve(&out, sizeof out.buffer));
+    EXPECT_TRUE(text_close_writer(&out));
+    EXPECT_EQ(read_file(dir + "/out"), "x");
+    remove_tree(dir);
+}
+
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+// The tests' build checks the core's invariants (platform/platform.h): a
+// commit past the room a reservation made stops the process, so a write
+// past a writer's buffer fails the test that makes it.
+TEST(writer, the_tests_build_stops_a_commit_past_its_reservation)
+{
+    std::string dir = make_temp_dir();
+    static text_writer out;
+    ASSERT_TRUE(text_create(&out, (dir + "/out").c_str()));
+    ASSERT_TRUE(text_reserve(&out, 100));
+    text_commit(&out, 100 - text_read_slack);
+    EXPECT_DEATH(text_commit(&out, 1), "hdrscan: check failed: .*reserved");
+    text_close_writer(&out);
+    remove_tree(dir);
+}
+#endif
+
 }  // namespace

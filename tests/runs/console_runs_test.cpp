@@ -39,6 +39,28 @@ TEST_F(console_run, console_that_fails_leaves_the_list_complete)
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1) << c.err;
     }
+    // And a source of 2 MiB of include lines, whose names are many read
+    // buffers' worth: the console makes no room for them, the list takes
+    // them all.
+    std::string big;
+    std::string names;
+    for (int i = 0; big.size() < (size_t {2} << 20); ++i) {
+        std::string name = "h" + std::to_string(i) + ".h";
+        big += "#include \"" + name + "\"\n";
+        names += name + " ";
+    }
+    put("BIG.C", big);
+    std::string listed = "BIG.OBJ:\t" + names + "\r\n\r\n";
+    for (const console_case& c : cases) {
+        run_result r = run_tool(dir, {}, {c.out});
+        std::string got = list();
+        EXPECT_EQ(got.size(), listed.size() + std::string("A.OBJ:\ta.h \r\n\r\n").size()) << c.err;
+        EXPECT_NE(got.find(listed), std::string::npos) << c.err;
+        EXPECT_NE(got.find("A.OBJ:\ta.h \r\n\r\n"), std::string::npos) << c.err;
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1) << c.err;
+    }
+    remove_tree(at("BIG.C"));
     // The usage text is console output too.
     run_result r = run_tool(dir, {"-o"}, {stdout_to::dev_full});
     EXPECT_EQ(r.err, "hdrscan: stdout: No space left on device\n");

@@ -113,23 +113,31 @@ TEST_F(source_run, names_hard_for_strings_and_formats)
     write_file(at("ctl\x1b[2J.C"), "#include \"ctl.h\"\n");
     // Only an extension is a hidden name here.
     write_file(at(".C"), "#include \"hidden.h\"\n");
+    // The longest name again, with a blank: its object name, two bytes
+    // longer, is shown cut to the 255 bytes a note keeps, and says so.
+    std::string blank_base = std::string(120, 'B') + " " + std::string(132, 'b');
+    write_file(at(blank_base + ".C"), "#include \"b.h\"\n");
     run_result r = run_tool(dir, {});
     expect_entries(r, sources);
     std::vector<std::string> said;
     for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
         said.push_back(r.err.substr(at, end - at));
     std::sort(said.begin(), said.end());
-    EXPECT_EQ(said,
-        (std::vector<std::string> {
-            "hdrscan: 100%s%n.C: \"100%s%n.OBJ\" left out of the list: make would read it as a pattern, and "
-            "the source with it",
-            "hdrscan: ctl\\033[2J.C: \"ctl\\033[2J.OBJ\" left out of the list: it holds a control byte, and "
-            "the "
-            "source with it",
-            "hdrscan: with blank.C: \"with blank.OBJ\" left out of the list: make would read it as two "
-            "names, and "
-            "the source with it",
-        }));
+    std::vector<std::string> wanted = {
+        "hdrscan: 100%s%n.C: \"100%s%n.OBJ\" left out of the list: make would read it as a pattern, and "
+        "the source with it",
+        "hdrscan: ctl\\033[2J.C: \"ctl\\033[2J.OBJ\" left out of the list: it holds a control byte, and "
+        "the "
+        "source with it",
+        "hdrscan: " + blank_base + ".C: \"" + blank_base +
+            ".O...\" left out of the list: make would read "
+            "it as two names, and the source with it",
+        "hdrscan: with blank.C: \"with blank.OBJ\" left out of the list: make would read it as two "
+        "names, and "
+        "the source with it",
+    };
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(said, wanted);
     EXPECT_EQ(r.status, 0);
 }
 

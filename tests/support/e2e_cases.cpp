@@ -46,6 +46,20 @@ std::string big_source()
     return text + "#include \"last.h\"";
 }
 
+// Sources of nothing but short include lines, a dozen of them: their
+// names fill as much of the writers' room as names can.
+files short_name_sources()
+{
+    files sources;
+    for (int k = 0; k < 12; ++k) {
+        std::string text;
+        for (int i = 0; text.size() < 50000; ++i)
+            text += "#include \"n" + std::to_string(1000000 + i * 13 + k) + "_twenty.h\"\n";
+        sources.push_back({"S" + std::to_string(k) + ".C", text});
+    }
+    return sources;
+}
+
 }  // namespace
 
 std::vector<e2e_case> e2e_cases(bool fold_case)
@@ -151,6 +165,37 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
             {{"main.cpp", "main.OBJ:\tconfig.h util.h "}, {"util.c", "util.OBJ:\tutil.h "}}, "DEPENDS.LST",
             ""},
     };
+    {
+        e2e_case c = {
+            "sources of short names, one after another", short_name_sources(), {}, {}, "DEPENDS.LST", ""};
+        for (const auto& f : c.put) {
+            std::string entry = f.first.substr(0, f.first.size() - 1) + "OBJ:\t";
+            for (const std::string& n : reference_names(f.second, fold_case))
+                entry += n + " ";
+            c.entries.push_back({f.first, entry});
+        }
+        all.push_back(c);
+    }
+    {
+        // More names left out than the notes hold: those that fit are
+        // told one by one, the rest counted; the next source starts with
+        // none.
+        std::string many;
+        std::string told;
+        for (char c = 'a'; c < 'a' + 12; ++c) {
+            std::string name = "$" + std::string(199, c);
+            many += "#include \"" + name + "\"\n";
+            if (c < 'a' + 4)
+                told += "hdrscan: A.CPP: \"" + name +
+                    "\" left out of the list: make would expand it as a variable\n";
+        }
+        all.push_back({"more names left out than the notes hold",
+            {{"A.CPP", many + a}, {"B.C", "#include \"$b\"\n" + a}}, {},
+            {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "",
+            told +
+                "hdrscan: A.CPP: 8 more names left out of the list\n"
+                "hdrscan: B.C: \"$b\" left out of the list: make would expand it as a variable\n"});
+    }
     for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})
         all.push_back({form, {{"A.C", a}}, {form, "Deps.Out"}, {{"A.C", "A.OBJ:\ta.h "}}, "Deps.Out", ""});
     const std::string usage = console_usage();

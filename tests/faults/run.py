@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Puts faults into a copy of the tree on purpose, one at a time, and runs
+the whole suite over each: a fault that no test fails on is a gap in the
+suite, or a change that changes nothing.
+
+    tests/faults/run.py [--jobs N] [--only NAME...] [--label L] ROUND.txt...
+
+A round file holds faults, each a block:
+
+    === name: what a user would meet
+    path/of/the/file
+    ---
+    the lines as they stand (exactly once in the file)
+    +++
+    the lines with the fault
+
+The copies, their builds and a log of each fault's failing tests are in
+build-faults/ (one folder per worker, built once and then incrementally).
+Prints one line per fault and the share caught; exits 1 when a fault is
+missed or does not apply.
+"""
+import argparse
+import concurrent.futures
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import threading
+
+TOP = pathlib.Path(__file__).resolve().parents[2]
+WORK = TOP / "build-faults"
+
+
+def read_round(path):
+    """The faults of one round file, as (name, file, old, new)."""
+    faults = []
+    blocks = re.split(r"^=== ", path.read_text(), flags=re.M)[1:]
+    for block in blocks:
+        head, _, rest = block.partition("\n")
+        file, _, rest = rest.partition("\n")
+        m = re.match(r"---\n(.*?)\n\+\+\+\n(.*?)\n*\Z", rest, flags=re.S)
+        if not m:
+            sys.exit(f"faults: {path}: block {head!r} is not ---/+++")
+        faults.append((head.strip(), file.strip(), m.group(1) + "\n", m.group(2) + "\n"))
+    return faults
+
+
+def copy_tree(to):
+    """The tracked files and the working tree's changes of TOP, into to."""
+    files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard"], cwd=TOP,
+                           capture_output=True, text=True, check=True).stdout.split("\n")
+    for f in filter(None, files):
+        if f.startswith("build"):
+            continue
+        src = TOP / f
+        dst = to / f
+        if not src.is_file():
+            continue
+        dst.parent.mkdir(parents=True, exist_ok=True)
+        if not dst.exists() or dst.read_bytes() != src.read_bytes():
+            shutil.copy2(src, dst)
+
+
+def build_and_test(worker, jobs, label):
+    """Builds worker's copy and runs the suite; returns (built, failed tests)."""
+    src = worker / "src"
+    build = worker / "build"
+    log = []
+    if not (build / "CMakeCache.txt").exists():
+        r = subprocess.run(["cmake", "-S", src, "-B", build], capture_output=True, text=True)
+        if r.returncode:
+            return False, [r.stdout + r.stderr]
+    r = subprocess.run(["cmake", "--build", build, "-j", str(jobs)], capture_output=True, text=True)
+    if r.returncode:
+        return False, [r.stdout[-3000:] + r.stderr[-3000:]]
+    command = ["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "300"]
+    if label:
+        command += ["-L", label]
+    r = subprocess.run(command, capture_output=True, text=True)
+    failed = re.findall(r"^\s*\d+ - (\S+)", r.stdout, flags=re.M)
+    if r.returncode and not failed:
+        failed = ["(ctest: " + r.stdout[-500:] + ")"]
+    return True, failed
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("rounds", nargs="+", type=pathlib.Path)
+    parser.add_argument("--jobs", type=int, default=3, help="faults tried at once")
+    parser.add_argument("--only", nargs="*", default=[])
+    parser.add_argument("--label", default="", help="only the tests of this ctest label")
+    args = parser.parse_args()
+    faults = [f for r in args.rounds for f in read_round(r)]
+    if args.only:
+        faults = [f for f in faults if any(o in f[0] for o in args.only)]
+    for name, file, old, _ in faults:
+        text = (TOP / file).read_text()
+        if text.count(old) != 1:
+            sys.exit(f"faults: {name}: its lines stand {text.count(old)} times in {file}")
+    WORK.mkdir(exist_ok=True)
+    ctest_jobs = max(1, (os.cpu_count() or 2) // args.jobs)
+    free = [WORK / f"w{i}" for i in range(args.jobs)]
+    lock = threading.Lock()
+    results = {}
+
+    def one(fault):
+        name, file, old, new = fault
+        with lock:
+            worker = free.pop()
+        try:
+            src = worker / "src"
+            copy_tree(src)
+            target = src / file
+            good = (TOP / file).read_text()
+            target.write_text(good.replace(old, new))
+            built, failed = build_and_test(worker, ctest_jobs, args.label)
+            target.write_text(good)
+            (WORK / (re.sub(r"\W+", "_", name.split(":")[0]) + ".log")).write_text("\n".join(failed) + "\n")
+            return name, built, failed
+        finally:
+            with lock:
+                free.append(worker)
+
+    caught = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        for name, built, failed in pool.map(one, faults):
+            if not built:
+                verdict = "does not build"
+            elif failed:
+                verdict = f"caught by {len(failed)}: " + ", ".join(failed[:4]) + (" ..." if len(failed) > 4 else "")
+                caught += 1
+            else:
+                verdict = "MISSED"
+            results[name] = verdict
+            print(f"{name}\n    {verdict}", flush=True)
+    built_count = sum(1 for v in results.values() if v != "does not build")
+    print(f"faults: {caught} of {built_count} caught ({100.0 * caught / max(built_count, 1):.0f}%)")
+    return 0 if caught == len(faults) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
