@@ -81,20 +81,16 @@ bool holds_high_byte(const char* name, size_t length)
 }
 
 // Writes the list form of a name that list_check let through (length
-// bytes) to w; with shown, as list_shown_form shows it on a terminal.
+// bytes) to w; with shown, as list_shown_form shows it on a terminal. The
+// bytes between two that take a form of their own go out as one run.
 void write_form(text_writer* w, const char* name, size_t length, bool shown)
 {
-    // The bytes gathered for one write, a '#' taking two.
-    char out[256];
-    size_t n = 0;
+    size_t run = 0;  // the first byte not yet written
     for (size_t i = 0; i < length; ++i) {
-        if (n + 2 > sizeof out) {
-            text_write_bytes(w, out, n);
-            n = 0;
-        }
         if (name[i] == '#') {
-            out[n++] = '\\';
-            out[n++] = '#';
+            text_write_bytes(w, name + run, i - run);
+            text_write_bytes(w, "\\#", 2);
+            run = i + 1;
         } else if (shown && static_cast<unsigned char>(name[i]) > 0x7f) {
             // A character is shown whole or escaped byte by byte; it is
             // judged from its first byte with the rest of the name after it.
@@ -103,15 +99,13 @@ void write_form(text_writer* w, const char* name, size_t length, bool shown)
                 ++end;
             char piece[4 * 4 + 1];
             size_t k = list_shown_form(name + i, end - i, true, piece, sizeof piece);
-            text_write_bytes(w, out, n);
+            text_write_bytes(w, name + run, i - run);
             text_write_bytes(w, piece, k);
-            n = 0;
             i = end - 1;
-        } else {
-            out[n++] = name[i];
+            run = end;
         }
     }
-    text_write_bytes(w, out, n);
+    text_write_bytes(w, name + run, length - run);
 }
 
 // Keeps a note that name (length bytes) of the given kind was left out.

@@ -9,6 +9,7 @@ A round file holds faults, each a block:
 
     === name: what a user would meet
     path/of/the/file
+    same: why no test can see it (only for a fault that changes nothing)
     ---
     the lines as they stand (exactly once in the file)
     +++
@@ -34,16 +35,20 @@ WORK = TOP / "build-faults"
 
 
 def read_round(path):
-    """The faults of one round file, as (name, file, old, new)."""
+    """The faults of one round file, as (name, file, old, new, same)."""
     faults = []
     blocks = re.split(r"^=== ", path.read_text(), flags=re.M)[1:]
     for block in blocks:
         head, _, rest = block.partition("\n")
         file, _, rest = rest.partition("\n")
+        same = ""
+        if rest.startswith("same: "):
+            same, _, rest = rest.partition("\n")
+            same = same[len("same: "):]
         m = re.match(r"---\n(.*?)\n\+\+\+\n(.*?)\n*\Z", rest, flags=re.S)
         if not m:
             sys.exit(f"faults: {path}: block {head!r} is not ---/+++")
-        faults.append((head.strip(), file.strip(), m.group(1) + "\n", m.group(2) + "\n"))
+        faults.append((head.strip(), file.strip(), m.group(1) + "\n", m.group(2) + "\n", same))
     return faults
 
 
@@ -95,7 +100,7 @@ def main():
     faults = [f for r in args.rounds for f in read_round(r)]
     if args.only:
         faults = [f for f in faults if any(o in f[0] for o in args.only)]
-    for name, file, old, _ in faults:
+    for name, file, old, _, _ in faults:
         text = (TOP / file).read_text()
         if text.count(old) != 1:
             sys.exit(f"faults: {name}: its lines stand {text.count(old)} times in {file}")
@@ -106,7 +111,7 @@ def main():
     results = {}
 
     def one(fault):
-        name, file, old, new = fault
+        name, file, old, new, same = fault
         with lock:
             worker = free.pop()
         try:
@@ -118,26 +123,34 @@ def main():
             built, failed = build_and_test(worker, ctest_jobs, args.label)
             target.write_text(good)
             (WORK / (re.sub(r"\W+", "_", name.split(":")[0]) + ".log")).write_text("\n".join(failed) + "\n")
-            return name, built, failed
+            return name, built, failed, same
         finally:
             with lock:
                 free.append(worker)
 
     caught = 0
+    same_count = 0
+    gaps = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        for name, built, failed in pool.map(one, faults):
+        for name, built, failed, same in pool.map(one, faults):
             if not built:
-                verdict = "does not build"
+                verdict = "DOES NOT BUILD: " + failed[0][-400:]
+                gaps += 1
             elif failed:
                 verdict = f"caught by {len(failed)}: " + ", ".join(failed[:4]) + (" ..." if len(failed) > 4 else "")
                 caught += 1
+            elif same:
+                verdict = "missed, and changes nothing: " + same
+                same_count += 1
             else:
                 verdict = "MISSED"
+                gaps += 1
             results[name] = verdict
             print(f"{name}\n    {verdict}", flush=True)
-    built_count = sum(1 for v in results.values() if v != "does not build")
-    print(f"faults: {caught} of {built_count} caught ({100.0 * caught / max(built_count, 1):.0f}%)")
-    return 0 if caught == len(faults) else 1
+    total = len(faults)
+    print(f"faults: {caught} of {total} caught ({100.0 * caught / max(total, 1):.1f}%), "
+          f"{same_count} missed that change nothing, {gaps} gaps")
+    return 0 if gaps == 0 else 1
 
 
 if __name__ == "__main__":

@@ -91,6 +91,34 @@ TEST_F(list_test, every_byte_in_every_place_of_an_object_name_follows_the_rule)
     }
 }
 
+TEST_F(list_test, shapes_of_whole_names_follow_the_rule)
+{
+    // What the rule decides from a whole name rather than one byte: BSD
+    // make's special sources, and names of many '#', each written as two
+    // bytes, of every length and parity.
+    std::vector<std::string> names = {".WAIT", ".PHONY", ".A_B", "._", ".", "..", ".a", ".A1", ".WAIT.h",
+        "x.WAIT", "~", "a~", "\\", "a\\b", "a\\#b", "a#\\", "#", ""};
+    for (size_t n = 120; n <= 140; ++n) {
+        names.push_back(std::string(n, '#'));
+        names.push_back("a" + std::string(n, '#') + "z");
+    }
+    for (const std::string& name : names) {
+        written got = capture([&](list_output* out) {
+            ASSERT_TRUE(list_begin_entry(out, "S.OBJ", 5));
+            list_write_name(out, name.data(), name.size());
+            list_end_entry(out);
+        });
+        EXPECT_EQ(got.list, reference_entry("S.OBJ", {name}).value() + "\r\n\r\n") << name;
+        std::string object = name + ".OBJ";
+        written head = capture([&](list_output* out) {
+            if (list_begin_entry(out, object.data(), object.size()))
+                list_end_entry(out);
+        });
+        std::optional<std::string> form = reference_list_form(object, true);
+        EXPECT_EQ(head.list, form ? *form + ":\t\r\n\r\n" : "") << object;
+    }
+}
+
 TEST_F(list_test, names_left_out_are_noted_up_to_the_last_byte_of_the_notes)
 {
     // Names left out of every length the list can meet, so that the notes

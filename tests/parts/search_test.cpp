@@ -201,11 +201,13 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     int error = 0;
     ASSERT_EQ(search_first(&state, "*.CPP", nullptr, &error), search_found);
     EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
-    // A pattern one byte too long finds nothing.
+    // A pattern one byte too long finds nothing, and the last name found
+    // stays as it was.
     std::string spec = "*." + std::string(search_spec_size - 2, 'C');
     EXPECT_EQ(search_first(&state, spec.c_str(), nullptr, &error), search_none);
     EXPECT_EQ(search_next(&state, &error), search_none);
     EXPECT_EQ(error, 0);
+    EXPECT_STREQ(state.found_name, "C.C");
 }
 
 struct kept_case {
