@@ -9,11 +9,9 @@
 # <string.h>, and must never have the compiler turn a loop into a call to
 # one of them. -fstack-usage gives each function's frame for the size
 # figures.
-foreach(target hdrscan_common hdrscan_core)
-  target_compile_definitions(${target} PUBLIC HDRSCAN_DOS)
-  target_include_directories(${target} BEFORE PUBLIC ${PROJECT_SOURCE_DIR}/platform/dos)
-  target_compile_options(${target} PUBLIC -fno-builtin -fno-tree-loop-distribute-patterns -fstack-usage)
-endforeach()
+target_compile_definitions(hdrscan_core PUBLIC HDRSCAN_DOS)
+target_include_directories(hdrscan_core BEFORE PUBLIC ${PROJECT_SOURCE_DIR}/platform/dos)
+target_compile_options(hdrscan_core PUBLIC -fno-builtin -fno-tree-loop-distribute-patterns -fstack-usage)
 # There is nothing to run the tests on.
 set(HDRSCAN_TESTS OFF)
 
@@ -35,7 +33,7 @@ add_custom_command(TARGET hdrscan POST_BUILD COMMAND size -A $<TARGET_FILE:hdrsc
 # Every build writes its size figures to dos-sizes.md beside the program,
 # the frames read from the .su files of the targets that make it.
 set(HDRSCAN_SIZE_FACTS ${PROJECT_BINARY_DIR}/dos-sizes-facts.cmake)
-set(su_dirs hdrscan_common hdrscan_core hdrscan)
+set(su_dirs hdrscan_core hdrscan)
 list(TRANSFORM su_dirs REPLACE "(.+)" "${PROJECT_BINARY_DIR}/CMakeFiles/\\1.dir")
 file(WRITE ${HDRSCAN_SIZE_FACTS}
   "set(ELF ${PROJECT_BINARY_DIR}/hdrscan.elf)\n"

@@ -9,10 +9,11 @@
 #include "list/list.h"
 #include "scan/scan.h"
 #include "search/search.h"
+#include "text/shown.h"
 #include "text/text.h"
 
-const char usage_text[] = "HDRSCAN v" HDRSCAN_VERSION ", make dependencies from quoted includes\n"
-                          "  usage:  HDRSCAN [-o depfile]\n";
+const char driver_usage_text[] = "HDRSCAN v" HDRSCAN_VERSION ", make dependencies from quoted includes\n"
+                                 "  usage:  HDRSCAN [-o depfile]\n";
 
 namespace {
 
@@ -20,13 +21,13 @@ namespace {
 const char* const source_extensions[] = {"CPP", "C"};
 const int source_extension_count = sizeof source_extensions / sizeof source_extensions[0];
 
-// What one run works with; hdrscan_main owns all of it.
+// What one run works with; driver_main owns all of it.
 struct run_state {
-    text_writer* console;         // standard output
-    plat_handle err;              // standard error, for messages; plat_no_handle when closed
-    search_state* search;         // the one search of the run
-    bool console_terminal;        // standard output is a terminal a person reads
-    const scan_machine* machine;  // the scanner's forms, chosen once for the run
+    text_writer* console;   // standard output
+    plat_handle err;        // standard error, for messages; plat_no_handle when closed
+    search_state* search;   // the one search of the run
+    bool console_terminal;  // standard output is a terminal a person reads
+    const scan_form* form;  // the scanner's form of its searches, chosen once for the run
 };
 
 // Tells whether arg holds one of the option forms anywhere in it.
@@ -76,7 +77,7 @@ struct message {
 [[gnu::noinline]] void append_name(message* m, const char* name, size_t length)
 {
     size_t room = sizeof m->text - 8 - m->length;
-    m->length += list_shown_form(name, length, plat_console_utf8 != 0, m->text + m->length, room);
+    m->length += text_shown_form(name, length, plat_console_utf8 != 0, m->text + m->length, room);
 }
 
 // Appends value in decimal to m.
@@ -118,10 +119,10 @@ struct message {
 // The run's one message buffer; static, as it is too big for a stack.
 message run_message;
 
-// Writes usage_text to console.
+// Writes driver_usage_text to console.
 void print_usage(text_writer* console)
 {
-    text_write(console, usage_text);
+    text_write(console, driver_usage_text);
 }
 
 // Writes "hdrscan: NAME: reason" and a line end to standard error, after
@@ -157,16 +158,15 @@ void report_failure(const run_state* run, const char* name, int error, const cha
 void report_left_out(const run_state* run, const char* source, const list_output* out)
 {
     message* m = &run_message;
-    size_t cursor = 0;
-    list_note n;
-    while (list_next_note(out, &cursor, &n)) {
+    for (size_t i = 0; i < out->note_count; ++i) {
+        const list_note* n = &out->notes[i];
         start_message(m, source);
         append(m, "\"");
-        append_name(m, n.name, n.length);
-        append(m, n.cut ? "...\"" : "\"");
+        append_name(m, list_note_name(out, n), n->length);
+        append(m, n->cut ? "...\"" : "\"");
         append(m, " left out of the list: ");
-        append(m, list_refusal_text(n.refusal));
-        if (n.kind == list_name_kind::object)
+        append(m, list_refusal_text(n->refusal));
+        if (n->kind == list_name_kind::object)
             append(m, ", and the source with it");
         send_message(run, m);
     }
@@ -195,8 +195,8 @@ int generate_list(const run_state* run, const char* list_name)
     }
     search_state* search = run->search;
     int status = 0;
-    char spec[search_spec_size];
-    char next_spec[search_spec_size];
+    char spec[plat_spec_size];
+    char next_spec[plat_spec_size];
     // Static: the notes of left-out names are too big for a DOS stack.
     static list_output out;
     list_attach(&out, run->console, &list_file, run->console_terminal);
@@ -216,8 +216,7 @@ int generate_list(const run_state* run, const char* list_name)
         for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure =
-                found == search_bad_name ? error : scan_source(search->found_name, &out, run->machine);
+            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out, run->form);
             if (found != search_bad_name)
                 report_left_out(run, search->found_name, &out);
             if (failure) {
@@ -247,7 +246,7 @@ int generate_list(const run_state* run, const char* list_name)
 
 }  // namespace
 
-int hdrscan_main(int argc, char** argv)
+int driver_main(int argc, char** argv)
 {
     plat_std std;
     plat_startup(&std, &argc, &argv);
@@ -255,11 +254,9 @@ int hdrscan_main(int argc, char** argv)
     // big buffers off the stack.
     static text_writer console;
     static search_state search;
-    static scan_machine machine;
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
-    scan_choose_machine(&machine);
-    run_state run = {&console, std.err, &search, std.out_terminal, &machine};
+    run_state run = {&console, std.err, &search, std.out_terminal, scan_choose_form()};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

@@ -3,9 +3,9 @@
 #define HDRSCAN_DRIVER_H
 
 // The usage text: the banner line and the usage line, each ending in LF.
-extern const char usage_text[];
+extern const char driver_usage_text[];
 
 // The whole program for the given command line; returns the exit status.
-int hdrscan_main(int argc, char** argv);
+int driver_main(int argc, char** argv);
 
 #endif

@@ -1,6 +1,8 @@
+// The program's entry: the system hands the command line to the driver,
+// whose result is the exit status.
 #include "driver/driver.h"
 
 int main(int argc, char** argv)
 {
-    return hdrscan_main(argc, argv);
+    return driver_main(argc, argv);
 }

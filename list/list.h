@@ -18,6 +18,7 @@
 
 #include <stddef.h>
 
+#include "platform/platform.h"
 #include "text/text.h"
 
 // Why a name is left out of the list; list_fits when it goes in.
@@ -35,6 +36,77 @@ enum list_refusal : unsigned char {
     list_pattern,    // an object's '%': GNU make would read a pattern rule
 };
 
+// What a byte means in a name beyond a refusal of its own: its meaning
+// depends on where it stands or on the kind of name.
+enum : unsigned char {
+    list_byte_escaped = 0x80,  // '#': written "\#"
+    list_byte_tilde,           // '~': refused first, plain elsewhere
+    list_byte_backslash,       // '\': refused last or before '#'
+    list_byte_percent,         // '%': refused in an object name
+    list_byte_bang,            // '!': refused in an object name
+};
+
+// The rule for every byte value: list_fits, the refusal of a byte that is
+// refused wherever it stands, or one of list_byte_escaped and the rest.
+struct list_byte_table {
+    unsigned char of[256];
+};
+
+constexpr list_byte_table list_make_byte_table()
+{
+    list_byte_table t {};
+    for (int c = 0; c < 0x20; ++c)
+        t.of[c] = list_control;
+    t.of[0x7f] = list_control;
+    t.of[static_cast<unsigned char>(' ')] = list_blank;
+    t.of[static_cast<unsigned char>('$')] = list_variable;
+    for (const char* c = ":;=|"; *c; ++c)
+        t.of[static_cast<unsigned char>(*c)] = list_rule;
+    for (const char* c = "*?[{"; *c; ++c)
+        t.of[static_cast<unsigned char>(*c)] = list_wildcard;
+    t.of[static_cast<unsigned char>('(')] = list_archive;
+    t.of[static_cast<unsigned char>('#')] = list_byte_escaped;
+    t.of[static_cast<unsigned char>('~')] = list_byte_tilde;
+    t.of[static_cast<unsigned char>('\\')] = list_byte_backslash;
+    t.of[static_cast<unsigned char>('%')] = list_byte_percent;
+    t.of[static_cast<unsigned char>('!')] = list_byte_bang;
+    return t;
+}
+
+// The one table of the rule, made when the program is compiled: the
+// writer reads it, and the include line test makes its byte classes from it.
+inline constexpr list_byte_table list_bytes = list_make_byte_table();
+
+// Tells whether c goes into an include name as it stands wherever it
+// stands: a byte the rule passes, and below 0x80, since above a terminal
+// may have to see it escaped.
+constexpr bool list_plain_byte(unsigned char c)
+{
+    return c < 0x80 && list_bytes.of[c] == list_fits;
+}
+
+// Tells whether a name of plain bytes alone stays plain with c first: a
+// '.' first is left to list_write_name, which tells BSD make's special
+// sources (".WAIT") from file names.
+constexpr bool list_plain_first(unsigned char c)
+{
+    return c != '.';
+}
+
+// Tells whether the include name of length bytes goes out to every output
+// as it stands: plain bytes only, and a plain start. A fast path puts such
+// a name straight into the outputs.
+inline bool list_name_is_plain(const char* name, size_t length)
+{
+    if (length > 0 && !list_plain_first(static_cast<unsigned char>(name[0])))
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (!list_plain_byte(static_cast<unsigned char>(name[i])))
+            return false;
+    }
+    return true;
+}
+
 // The reason for refusal as a message says it, zero-terminated ("make would
 // read it as a rule"); null for list_fits.
 const char* list_refusal_text(list_refusal refusal);
@@ -46,62 +118,37 @@ enum class list_name_kind : unsigned char { include, object };
 // why.
 list_refusal list_check(const char* name, size_t length, list_name_kind kind);
 
-// 1 for a byte that goes into an include name as it stands wherever it
-// stands, 0 for one that needs list_write_name's care.
-extern const unsigned char list_plain_byte[256];
+// The most bytes of a name a note keeps; a longer one is noted cut.
+enum { list_note_name_max = 255 };
 
-// Tells whether a name of plain bytes alone stays plain with the first of
-// its length bytes, or with c first: a '.' first is left to
-// list_write_name, which tells BSD make's special sources (".WAIT") from
-// file names.
-inline bool list_plain_first(unsigned char c)
-{
-    return c != '.';
-}
-inline bool list_plain_start(const char* name, size_t length)
-{
-    return length == 0 || list_plain_first(static_cast<unsigned char>(name[0]));
-}
-
-// Tells whether the include name of length bytes goes out to every output
-// as it stands: plain bytes only, and a plain start. A fast path copies
-// such a name straight into the writers.
-inline bool list_name_is_plain(const char* name, size_t length)
-{
-    if (!list_plain_start(name, length))
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (!list_plain_byte[static_cast<unsigned char>(name[i])])
-            return false;
-    }
-    return true;
-}
-
-// Room for the names of one entry that were left out, kept so the driver
-// can report them once the entry is complete.
-enum { list_notes_size = 1024, list_note_name_max = 255 };
-
-// Where one run's entries go; the driver owns it and the writers.
-struct list_output {
-    text_writer* console;    // standard output
-    text_writer* list_file;  // the list file
-    bool console_terminal;   // the console is a terminal: its names are shown safely
-    // The names the current entry left out: each note is its refusal, its
-    // kind, whether the name was cut, its length, then its bytes (at most
-    // list_note_name_max). Emptied by list_begin_entry.
-    size_t notes_used;
-    unsigned notes_lost;  // names left out that found no room here
-    unsigned char notes[list_notes_size];
-};
-
-// One name the entry left out, as list_next_note gives it.
+// One name an entry left out, noted for the driver to tell.
 struct list_note {
     list_refusal refusal;
     list_name_kind kind;
-    bool cut;          // only the first list_note_name_max bytes are in name
-    const char* name;  // length bytes, not zero-terminated
-    size_t length;
+    bool cut;               // only its first list_note_name_max bytes are kept
+    unsigned short length;  // the bytes kept
+    unsigned short at;      // where they start in list_output::note_names
 };
+
+// Where one run's entries go; the driver owns it and the writers.
+struct list_output {
+    text_pair outputs;      // the console and the list file
+    bool console_terminal;  // the console is a terminal: its names are shown safely
+    // The names the current entry left out, in order: plat_notes_max of
+    // them at most, of plat_notes_size bytes in all; a name that finds no
+    // room is counted in notes_lost. Emptied by list_begin_entry.
+    size_t note_count;
+    size_t note_bytes;  // bytes of note_names in use
+    unsigned notes_lost;
+    list_note notes[plat_notes_max];
+    char note_names[plat_notes_size];
+};
+
+// The bytes a note kept of its name (n->length of them, not zero-terminated).
+inline const char* list_note_name(const list_output* out, const list_note* n)
+{
+    return out->note_names + n->at;
+}
 
 // Makes out write to console and list_file, which stay the caller's.
 void list_attach(list_output* out, text_writer* console, text_writer* list_file, bool console_terminal);
@@ -112,47 +159,12 @@ void list_attach(list_output* out, text_writer* console, text_writer* list_file,
 // list: the source then has no entry, and a note says why.
 bool list_begin_entry(list_output* out, const char* object_name, size_t length);
 
-// Writes one include name (length bytes, no LF; up to text_read_slack bytes
-// past it may be read) and its blank to both outputs, or leaves it out of
+// Writes one include name (length bytes, no LF; the spare-bytes rule of
+// text/text.h holds) and its blank to both outputs, or leaves it out of
 // both and notes why.
 void list_write_name(list_output* out, const char* name, size_t length);
 
-// Makes room in both outputs for names and their blanks of up to bytes
-// bytes in all, writing out what they gathered where needed. The names are
-// put into the console's buffer from *at on by list_put_plain_name, and
-// list_commit gives the list file the same bytes: the two outputs grow by
-// the same bytes, so the fast path writes them once. Returns true with *at
-// set when both take them; false when either drops its writes or the room
-// is more than it holds, and then every name goes through list_write_name.
-// Until list_commit, nothing else may write to the outputs.
-bool list_reserve(list_output* out, size_t bytes, unsigned char** at);
-
-// Writes one include name (length bytes, each of them plain by
-// list_plain_byte, and list_plain_start) and its blank at at, within the
-// room list_reserve made; the same bytes as list_write_name. Up to
-// text_read_slack bytes past the name may be read, and as many past its
-// blank written over. Returns the place after the blank.
-inline unsigned char* list_put_plain_name(unsigned char* at, const char* name, size_t length)
-{
-    return text_put_word(at, name, length);
-}
-
-// Makes the bytes put before at, since list_reserve gave the place they
-// start at, part of both outputs.
-void list_commit(list_output* out, const unsigned char* at);
-
 // Ends the entry: one line end on the console, two in the list file.
 void list_end_entry(list_output* out);
-
-// Gives in *note the note at *cursor (0 for the first) and moves *cursor on.
-// Returns false when the entry has no more notes.
-bool list_next_note(const list_output* out, size_t* cursor, list_note* note);
-
-// Writes into shown (size bytes, at least 5) the length bytes of name as a
-// person may safely see them on a terminal, zero-terminated: a control byte
-// as "\ooo"; with utf8, also each byte above 127 that is not part of a
-// character of UTF-8 past U+009F. Stops before a byte whose form no longer
-// fits. Returns the bytes written.
-size_t list_shown_form(const char* name, size_t length, bool utf8, char* shown, size_t size);
 
 #endif

@@ -29,6 +29,46 @@ enum { plat_name_max = 12, plat_path_max = 127 };
 enum { plat_name_max = 255, plat_path_max = 4095 };
 #endif
 
+// The sizes of the run's buffers, each in this one place: the header every
+// part includes, since what a buffer may take is the system's to afford.
+// DOS holds the whole program, its buffers and its stack in one 64 KiB
+// segment. The margins a buffer keeps past its size (the reader's carry
+// and search slack, the writers' spare bytes) are told with the rules
+// that need them.
+enum {
+#if defined(HDRSCAN_DOS)
+    // A read of 16 KiB takes a quarter of the calls of a 4 KiB one, and DOS
+    // hands whole sectors straight to the buffer, which lives on the stack.
+    plat_read_size = 16384,
+    // Each of the two writers' buffers.
+    plat_write_size = 512,
+    // No room for the names a listing keeps for the next search: one byte
+    // holds none, so every search lists the directory.
+    plat_keep_size = 1,
+#else
+    // Reads level off at about 128 KiB: larger ones save no more time, and
+    // a run's peak memory stays the same from a 64 MiB source to a 1 GiB one.
+    plat_read_size = 131072,
+    // A source of nothing but include lines writes about a fifth of what it
+    // reads; 256 KiB writes cost the least there, and the two writers still
+    // leave a run's peak memory well under 2 MiB.
+    plat_write_size = 262144,
+    // The names a listing keeps for the next search, each its length plus
+    // one: the C sources of a directory of some thousand of them.
+    plat_keep_size = 256 * 1024,
+#endif
+    // The exact path's piece buffer: DOS's text reads ask for 255 bytes
+    // with their zero, so a piece holds at most 254.
+    plat_piece_size = 256,
+    // The names one entry left out, kept for the driver to tell once the
+    // entry is complete: up to this many names, of up to this many bytes
+    // in all; past either, they are counted.
+    plat_notes_max = 32,
+    plat_notes_size = 1024,
+    // A search pattern with its zero.
+    plat_spec_size = 80,
+};
+
 // Whether this system's file names ignore letter case. Where they do, the
 // include names of a list are lowercased, as DOS gives them; where they keep
 // it, a lowercased name would name a file that does not exist.
@@ -47,6 +87,31 @@ enum { plat_console_utf8 = 0 };
 #else
 enum { plat_console_utf8 = 1 };
 #endif
+
+// The house's one test of UTF-8, for the consoles that take it and the
+// forms shown on them: what a byte that leads a character needs after it.
+struct plat_utf8_lead {
+    int need;                 // bytes that must follow as the rest of the character; -1: it begins none
+    unsigned char low, high;  // the range the first of them must fall in; every later one is 0x80 to 0xbf
+};
+
+// What lead needs: none for a byte below 0x80; one to three bytes for the
+// lead of a well-formed character, the range of the first keeping out
+// overlong forms, surrogates and values past U+10FFFF; -1 for any other.
+inline plat_utf8_lead plat_utf8_lead_of(unsigned char lead)
+{
+    if (lead < 0x80)
+        return {0, 0, 0};
+    if (lead >= 0xc2 && lead <= 0xdf)
+        return {1, 0x80, 0xbf};
+    if (lead >= 0xe0 && lead <= 0xef)
+        return {2, static_cast<unsigned char>(lead == 0xe0 ? 0xa0 : 0x80),
+            static_cast<unsigned char>(lead == 0xed ? 0x9f : 0xbf)};
+    if (lead >= 0xf0 && lead <= 0xf4)
+        return {3, static_cast<unsigned char>(lead == 0xf0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(lead == 0xf4 ? 0x8f : 0xbf)};
+    return {-1, 0, 0};
+}
 
 // How a message line ends on this system: CR LF where the system's own text
 // ends its lines so (Windows, DOS), as the entries do, so that a log taking

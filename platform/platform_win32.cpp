@@ -73,31 +73,16 @@ size_t utf8_to_utf16(utf8_state* state, const char* utf8, size_t size, wchar_t* 
             wide[n++] = static_cast<wchar_t>(b);
             continue;
         }
-        // The lead byte tells the length, and for some leads a narrower
-        // range of the second byte, which keeps out overlong forms,
-        // surrogates and values past U+10FFFF.
-        state->low = 0x80;
-        state->high = 0xbf;
-        if (b >= 0xc2 && b <= 0xdf) {
-            state->need = 1;
-            state->code = b & 0x1f;
-        } else if (b >= 0xe0 && b <= 0xef) {
-            state->need = 2;
-            state->code = b & 0x0f;
-            if (b == 0xe0)
-                state->low = 0xa0;
-            if (b == 0xed)
-                state->high = 0x9f;
-        } else if (b >= 0xf0 && b <= 0xf4) {
-            state->need = 3;
-            state->code = b & 0x07;
-            if (b == 0xf0)
-                state->low = 0x90;
-            if (b == 0xf4)
-                state->high = 0x8f;
-        } else {
+        // The lead byte tells the length, and the range of the next byte.
+        plat_utf8_lead lead = plat_utf8_lead_of(static_cast<unsigned char>(b));
+        if (lead.need < 0) {
             wide[n++] = 0xfffd;
+            continue;
         }
+        state->need = lead.need;
+        state->low = lead.low;
+        state->high = lead.high;
+        state->code = b & (0x3fu >> lead.need);
     }
     return n;
 }

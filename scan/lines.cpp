@@ -1,67 +1,105 @@
-// The include line test's parts that stay out of its loop: a name through
-// list_write_name, and the lines that need more than one look.
+// The include line test's parts that stay out of its loop: a name the
+// careful way, the test made for each form, and the run's choice of form.
 #include "scan/lines.h"
 
-bool line_write_name(list_output* out, const char* name, size_t length, bool room, unsigned char* at,
+#include "scan/scan.h"
+#include "scan/scan_parts.h"
+
+bool scan_write_name(list_output* out, const char* name, size_t length, bool room, unsigned char* at,
     size_t left, unsigned char** next)
 {
     if (room)
-        list_commit(out, at);
+        text_pair_commit(&out->outputs, at);
     if (plat_names_ignore_case) {
-        char lowered[scan_piece_buffer];
-        kernel_copy_lowered(name, length, lowered);
+        char lowered[plat_piece_size + text_spare];
+        scan_copy_lowered(name, length, lowered);
         list_write_name(out, lowered, length);
     } else {
         list_write_name(out, name, length);
     }
-    return list_reserve(out, left, next) && !plat_names_ignore_case;
+    return !plat_names_ignore_case && text_pair_reserve(&out->outputs, left, next);
 }
 
-line_found decide_long_line(const unsigned char* b, size_t line, size_t at, const scan_byte_classes* classes)
+namespace {
+
+// The loop of each form's include line test, out of line for each value of
+// room (scan_decide_run).
+template<class form, bool room>
+HDRSCAN_NOINLINE const unsigned char* decide_run(scan_run* run, const typename form::setup& setup)
 {
-    const kernel_window_setup setup = kernel_setup_window(classes);
-    const line_found left = {line_none, line_none, line_none, false};
-    size_t first = line_none;
-    size_t second = line_none;
-    bool plain = false;
-    bool cr_before = false;  // a CR just before the window's first byte, or before the LF
-    for (size_t i = at;; i += 32) {
-        kernel_window w = kernel_window_at(b + i, setup);
-        uint32_t lowest = w.line_end & (0u - w.line_end);
-        uint32_t before = w.line_end ? lowest - 1 : ~uint32_t {0};
-        uint32_t stop = w.stop & before;
-        // A CR is dropped only right before the LF.
-        if (cr_before && lowest != 1)
-            return left;
-        if (stop) {
-            uint32_t allowed = w.line_end ? lowest >> 1 : uint32_t {1} << 31;
-            size_t cr_at = w.line_end ? i + static_cast<size_t>(__builtin_ctz(lowest)) - 1 : i + 31;
-            if (stop != allowed || b[cr_at] != line_cr)
-                return left;
-            cr_before = true;
-        }
-        uint32_t quote = w.quote & before;
-        if (quote && second == line_none) {
-            if (first == line_none) {
-                first = i + static_cast<size_t>(__builtin_ctz(quote));
-                quote &= quote - 1;
-            }
-            if (quote) {
-                second = i + static_cast<size_t>(__builtin_ctz(quote));
-                // Only a name within one window is tested for odd bytes;
-                // any other goes through list_write_name.
-                if (first >= i)
-                    plain = !(w.odd & ((uint32_t {1} << (second - i)) - (uint32_t {2} << (first - i))));
-            }
-        }
-        if (w.line_end) {
-            size_t end = i + static_cast<size_t>(__builtin_ctz(lowest));
-            // A CR right before the LF is dropped, so it does not count.
-            if (end - line - cr_before >= line_piece_limit)
-                return left;
-            return {end, first, second, plain};
-        }
-        if (i + 32 - line > line_piece_limit)
-            return left;
+    return scan_decide_run<form, room>(run, setup);
+}
+
+size_t decide_lines_plain(scan_reader* r, list_output* out)
+{
+    return scan_decide_lines_with<scan_plain>(
+        r, out, decide_run<scan_plain, true>, decide_run<scan_plain, false>);
+}
+
+#if defined(HDRSCAN_FORM_SSE2)
+size_t decide_lines_sse2(scan_reader* r, list_output* out)
+{
+    return scan_decide_lines_with<scan_sse2>(
+        r, out, decide_run<scan_sse2, true>, decide_run<scan_sse2, false>);
+}
+#endif
+
+#if defined(HDRSCAN_FORM_AVX2)
+// Flattened: the loop and its looks are one body compiled for AVX2, since
+// a function for other processors cannot take AVX2 code inline.
+template<bool room>
+__attribute__((target("avx2,bmi,bmi2"), flatten)) HDRSCAN_NOINLINE const unsigned char* decide_run_avx2(
+    scan_run* run, const scan_avx2::setup& setup)
+{
+    return scan_decide_run<scan_avx2, room>(run, setup);
+}
+
+__attribute__((target("avx2,bmi,bmi2"))) size_t decide_lines_avx2(scan_reader* r, list_output* out)
+{
+    return scan_decide_lines_with<scan_avx2>(r, out, decide_run_avx2<true>, decide_run_avx2<false>);
+}
+#endif
+
+#if defined(HDRSCAN_FORM_NEON)
+size_t decide_lines_neon(scan_reader* r, list_output* out)
+{
+    return scan_decide_lines_with<scan_neon>(
+        r, out, decide_run<scan_neon, true>, decide_run<scan_neon, false>);
+}
+#endif
+
+// The forms this build holds, the fastest first; the plain form, last,
+// runs on every machine.
+const scan_form forms[] = {
+#if defined(HDRSCAN_FORM_AVX2)
+    {scan_form_avx2, "avx2", decide_lines_avx2, scan_next_hash_avx2},
+#endif
+#if defined(HDRSCAN_FORM_SSE2)
+    {scan_form_sse2, "sse2", decide_lines_sse2, scan_next_hash_sse2},
+#endif
+#if defined(HDRSCAN_FORM_NEON)
+    {scan_form_neon, "neon", decide_lines_neon, scan_next_hash_neon},
+#endif
+    {scan_form_plain, "plain", decide_lines_plain, scan_next_hash_plain},
+};
+
+}  // namespace
+
+const scan_form* scan_choose_form_from(unsigned kinds)
+{
+    for (const scan_form& form : forms) {
+        if (kinds & form.kind)
+            return &form;
     }
+    return &forms[sizeof forms / sizeof forms[0] - 1];
+}
+
+const scan_form* scan_choose_form()
+{
+    return scan_choose_form_from(scan_processor_forms());
+}
+
+const char* scan_form_name(const scan_form* form)
+{
+    return form->name;
 }

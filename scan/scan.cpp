@@ -1,6 +1,6 @@
 // The scan of one source: its object name, the include line test over each
-// read buffer where the machine's forms allow it, the exact path of pieces
-// for every other line, and the entry that list/ writes of what they find.
+// read buffer, the exact path of pieces for every line it leaves, and the
+// entry that list/ writes of what they find.
 #include "scan/scan.h"
 
 #include <stdint.h>
@@ -8,11 +8,10 @@
 
 #include "scan/directive.h"
 #include "scan/lines.h"
-#include "scan/machine.h"
 #include "scan/reader.h"
 #include "scan/scan_parts.h"
 
-void make_object_name(const char* path, char* object_name, size_t size)
+void scan_object_name(const char* path, char* object_name, size_t size)
 {
     const char* dot = strrchr(path, '.');
     size_t keep = dot ? static_cast<size_t>(dot - path) + 1 : strlen(path);
@@ -24,26 +23,8 @@ void make_object_name(const char* path, char* object_name, size_t size)
     memcpy(object_name + keep, suffix, suffix_len + 1);
 }
 
-namespace {
-
-// Points *name at the n bytes at from, or at their lowercased copy in
-// lowered with fold_case, and sets *length to n. Returns true.
-bool found_name(const char* from, size_t n, bool fold_case, char* lowered, const char** name, size_t* length)
-{
-    if (fold_case) {
-        kernel_copy_lowered(from, n, lowered);
-        *name = lowered;
-    } else {
-        *name = from;
-    }
-    *length = n;
-    return true;
-}
-
-// The exact path's decision of a piece: the search for the directive,
-// quotes anywhere.
-bool scan_any_piece(
-    const text_piece* in, bool fold_case, char* lowered, const char** name, size_t* name_length)
+bool scan_piece_name(
+    const scan_piece* in, bool fold_case, char* lowered, const char** name, size_t* name_length)
 {
     const char* piece = in->bytes;
     size_t length = in->length;
@@ -52,7 +33,7 @@ bool scan_any_piece(
     if (zero)
         length = static_cast<size_t>(zero - piece);
     const char* end = piece + length;
-    if (!holds_directive(piece, length))
+    if (!scan_holds_directive(piece, length))
         return false;
     const char* first = static_cast<const char*>(memchr(piece, '"', length));
     if (!first)
@@ -62,68 +43,68 @@ bool scan_any_piece(
         static_cast<const char*>(memchr(first + 1, '"', static_cast<size_t>(end - first - 1)));
     if (!second)
         return false;
-    return found_name(
-        first + 1, static_cast<size_t>(second - first - 1), fold_case, lowered, name, name_length);
+    size_t n = static_cast<size_t>(second - first - 1);
+    if (fold_case) {
+        scan_copy_lowered(first + 1, n, lowered);
+        *name = lowered;
+    } else {
+        *name = first + 1;
+    }
+    *name_length = n;
+    return true;
 }
 
-}  // namespace
-
-bool scan_piece(const text_piece* in, bool fold_case, char* lowered, const char** name, size_t* length)
+int scan_source(const char* path, list_output* out, const scan_form* form)
 {
-    return scan_any_piece(in, fold_case, lowered, name, length);
+    return scan_source_by(path, out, form, scan_path::line_test_first);
 }
 
-int scan_source(const char* path, list_output* out, const scan_machine* machine)
+int scan_source_by(const char* path, list_output* out, const scan_form* form, scan_path path_taken)
 {
-    return scan_source_by(path, out, machine, scan_path::line_test_first);
-}
-
-int scan_source_by(const char* path, list_output* out, const scan_machine* machine, scan_path path_taken)
-{
-    // Zeroed once, so the whole-block reads of scan_piece never meet
-    // bytes that were not written.
+    // Zeroed once, so the whole-block reads of the name never meet bytes
+    // that were not written.
     char line_buffer[scan_piece_buffer] = {};
     char object_name[plat_path_max + 5];
     char lowered[scan_piece_buffer];
 
-    make_object_name(path, object_name, sizeof object_name);
+    scan_object_name(path, object_name, sizeof object_name);
     size_t head = strlen(object_name);
     // An object name make would misread gives the source no entry at all,
     // so there is nothing to read it for.
     if (!list_begin_entry(out, object_name, head))
         return 0;
 
-    text_reader source;
-    text_open_result opened = text_open_read(&source, path);
+    scan_reader source;
+    scan_open_result opened = scan_open_source(&source, path);
     int failure = 0;
-    if (opened == text_open_result::failed) {
+    if (opened == scan_open_result::failed) {
         failure = source.error;
-    } else if (opened == text_open_result::opened) {
+    } else if (opened == scan_open_result::opened) {
         // The list file itself, matched by the search, is not read back
         // while it is being written: what it held would depend on buffering.
-        if (!text_same_file(&source, out->list_file)) {
+        if (!text_writes_file(out->outputs.list, source.handle, &source.info)) {
             // Only a piece that holds the directive can name a header; the
             // reader passes over the others without copying them.
-            text_piece piece;
+            scan_piece piece;
             for (;;) {
                 size_t from = source.pos;
                 if (path_taken == scan_path::line_test_first && !source.text_over)
-                    from = machine->decide_lines(&source, out, machine);
-                text_include_result got =
-                    text_read_include_piece(&source, machine, from, line_buffer, scan_piece_request, &piece);
-                if (got == text_include_result::over)
+                    from = form->decide_lines(&source, out);
+                scan_include_result got = scan_read_include_piece(
+                    &source, form->search, from, line_buffer, scan_piece_request, &piece);
+                if (got == scan_include_result::over)
                     break;
-                if (got == text_include_result::refilled)
+                if (got == scan_include_result::refilled)
                     continue;
                 const char* name;
                 size_t n;
                 // The name comes from inside one line, so it holds no LF.
-                if (scan_any_piece(&piece, plat_names_ignore_case != 0, lowered, &name, &n))
+                if (scan_piece_name(&piece, plat_names_ignore_case != 0, lowered, &name, &n))
                     list_write_name(out, name, n);
             }
             failure = source.error;
         }
-        text_close_reader(&source);
+        scan_close_source(&source);
     }
 
     list_end_entry(out);

@@ -48,12 +48,12 @@ size_t split_at_last_dot(const char* text, size_t* dot)
     return n;
 }
 
-// Copies the zero-terminated spec into to (search_spec_size bytes); false
+// Copies the zero-terminated spec into to (plat_spec_size bytes); false
 // when it does not fit, since a cut pattern would match other names.
 bool take_spec(char* to, const char* spec)
 {
     size_t n = strlen(spec);
-    if (n >= search_spec_size)
+    if (n >= plat_spec_size)
         return false;
     memcpy(to, spec, n + 1);
     return true;

@@ -11,19 +11,6 @@
 
 #include "platform/platform.h"
 
-enum {
-    // Bytes of a pattern with its terminating zero.
-    search_spec_size = 80,
-#if defined(HDRSCAN_DOS)
-    // The one segment of a DOS program has no room for kept names: one byte
-    // holds none, so there every search lists the directory.
-    search_keep_size = 1,
-#else
-    // Bytes for kept names, each taking its length plus one.
-    search_keep_size = 256 * 1024,
-#endif
-};
-
 // What search_first and search_next give.
 enum search_result {
     search_none,        // no (further) entry matches: the search is over
@@ -37,10 +24,10 @@ enum search_result {
 // The names that the listing under way, or the last one, keeps for the
 // search to come.
 struct search_kept {
-    char spec[search_spec_size];   // the pattern they match; empty when nothing is kept
-    bool whole;                    // the listing ran to its end, and every match fit in names
-    size_t used;                   // bytes of names in use
-    char names[search_keep_size];  // each name and a zero, in listing order
+    char spec[plat_spec_size];   // the pattern they match; empty when nothing is kept
+    bool whole;                  // the listing ran to its end, and every match fit in names
+    size_t used;                 // bytes of names in use
+    char names[plat_keep_size];  // each name and a zero, in listing order
 };
 
 // Where the search under way takes its entries from.
@@ -56,7 +43,7 @@ struct search_state {
     search_source source;
     plat_dir dir;                        // the listing, while source is search_from_listing
     size_t next_kept;                    // offset in kept.names, while source is search_from_kept
-    char spec[search_spec_size];         // the pattern of the search under way, zero-terminated
+    char spec[plat_spec_size];           // the pattern of the search under way, zero-terminated
     char found_name[plat_name_max + 1];  // the entry found last, zero-terminated; empty until one is
     search_kept kept;
 };
@@ -64,7 +51,7 @@ struct search_state {
 // Prepares s: no search under way, found_name empty, nothing kept.
 void search_init(search_state* s);
 
-// Starts a search for spec (zero-terminated; one of search_spec_size bytes
+// Starts a search for spec (zero-terminated; one of plat_spec_size bytes
 // or more finds nothing), abandoning any search under way. When the last
 // search's listing ran to its end keeping the matches of spec, they answer
 // it; otherwise it lists the directory, keeping on the way the matches of

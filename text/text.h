@@ -1,5 +1,7 @@
 // The DOS text writer: every LF goes out as CR LF, nothing is added at
-// close, and the bytes go out in large writes.
+// close, and the bytes go out in large writes. And the pair of outputs
+// that every entry goes to, the console and the list file, with the room
+// the include line test puts its names in.
 #ifndef HDRSCAN_TEXT_H
 #define HDRSCAN_TEXT_H
 
@@ -9,21 +11,25 @@
 
 #include "platform/platform.h"
 
-#if defined(HDRSCAN_DOS)
-// One 64 KiB segment holds the whole program on DOS.
-enum { text_write_size = 512 };
-#else
-// A source of nothing but include lines writes about a fifth of what it
-// reads; 256 KiB writes cost the least there, and the two writers still
-// leave a run's peak memory well under 2 MiB.
-enum { text_write_size = 262144 };
-#endif
+// The spare-bytes rule. A word is put by one fixed-size copy of
+// text_spare bytes whenever it is no longer, so that the common short
+// name costs no call and no loop: whoever hands a word to text_put_word or
+// text_write_word keeps text_spare readable bytes after it (what they
+// hold does not matter), and room for a word has text_spare bytes more
+// than the word and its blank, which the copy may write over. Whatever
+// lands past the blank is written over by what comes next.
+enum { text_spare = 32 };
 
-enum {
-    // Bytes past the end of a name that text_write_word may read (not
-    // use): it copies short names in one fixed-size move.
-    text_read_slack = 32,
-};
+// The spare bytes as one block: a type the compiler moves whole, in the
+// widest registers the processor of the function that copies has (one
+// AVX2 register, two SSE2 ones, words elsewhere).
+typedef unsigned char text_block __attribute__((vector_size(text_spare), aligned(1), may_alias));
+
+// Copies the text_spare bytes at from to to.
+inline void text_copy_block(void* to, const void* from)
+{
+    *static_cast<text_block*>(to) = *static_cast<const text_block*>(from);
+}
 
 // A text stream open for writing.
 struct text_writer {
@@ -40,7 +46,7 @@ struct text_writer {
     const char* name;             // the file text_create made, zero-terminated; null for an attached stream
     plat_discard_result outcome;  // after a failed close of a created file: what became of it
     plat_file_info info;          // what creating the file told
-    unsigned char buffer[text_write_size];
+    unsigned char buffer[plat_write_size];
 };
 
 // ---------------------------------------------------------------------------
@@ -56,6 +62,9 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error);
 // when not, with the error code in w->error.
 bool text_create(text_writer* w, const char* name);
 
+// Tells whether w writes the file that handle, opened with info, reads.
+bool text_writes_file(const text_writer* w, plat_handle handle, const plat_file_info* info);
+
 // Writes the zero-terminated text, each LF as CR LF. After a failure the
 // stream drops further writes and keeps the first error code in w->error.
 void text_write(text_writer* w, const char* text);
@@ -69,8 +78,8 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length);
 bool text_reserve(text_writer* w, size_t bytes);
 
 // Makes the n bytes put into w's buffer after what it gathered part of w,
-// within the room the last text_reserve made, text_read_slack bytes of it
-// kept spare for the fixed-size copies that put them.
+// within the room the last text_reserve made, text_spare bytes of it kept
+// for the copy that put them.
 void text_commit(text_writer* w, size_t n);
 
 // The checked build's test that w's gathered bytes lie within the room its
@@ -81,27 +90,14 @@ inline void text_check_room(const text_writer* w)
     (void)w;
 }
 
-// Copies the text_read_slack bytes at from to to. A move even where the
-// build is freestanding (DOS) and memcpy a call of its own.
-inline void text_copy_block(void* to, const void* from)
-{
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_memcpy(to, from, text_read_slack);
-#else
-    memcpy(to, from, text_read_slack);
-#endif
-}
-
 // Writes length bytes that hold no LF, as they stand, and a blank after
-// them at cursor, a place in a writer's buffer with room that text_reserve
-// made for length + 1 + text_read_slack bytes; returns the place after the
-// blank. The bytes may be read up to text_read_slack bytes past length, and
-// as many bytes past the blank may be written over.
+// them at cursor, a place in a writer's buffer with room for length + 1 +
+// text_spare bytes; returns the place after the blank. The spare-bytes
+// rule holds: text_spare bytes past length may be read, and as many past
+// the blank written over.
 inline unsigned char* text_put_word(unsigned char* cursor, const char* bytes, size_t length)
 {
-    // Most names are short: one fixed-size copy, whatever lands past the
-    // name is written over later.
-    if (length <= text_read_slack)
+    if (length <= text_spare)
         text_copy_block(cursor, bytes);
     else
         memcpy(cursor, bytes, length);
@@ -111,13 +107,13 @@ inline unsigned char* text_put_word(unsigned char* cursor, const char* bytes, si
 
 // Writes length bytes that hold no LF, as they stand, and a blank after
 // them; the same as text_write_bytes for such bytes and the blank. The
-// bytes may be read up to text_read_slack bytes past length.
+// spare-bytes rule holds for the bytes.
 void text_write_word_slowly(text_writer* w, const char* bytes, size_t length);
 inline void text_write_word(text_writer* w, const char* bytes, size_t length)
 {
     // The common case, a name that fits what is left of the buffer, costs
     // no call and no search for line ends.
-    if (length + text_read_slack < w->usable - w->len) {
+    if (length + text_spare < w->usable - w->len) {
         w->len = static_cast<size_t>(text_put_word(w->buffer + w->len, bytes, length) - w->buffer);
         text_check_room(w);
         return;
@@ -134,5 +130,36 @@ bool text_flush(text_writer* w);
 // text_create made is then taken away (plat_discard), so no cut copy of it
 // stays, and w->outcome tells what became of it.
 bool text_close_writer(text_writer* w);
+
+// ---------------------------------------------------------------------------
+// The pair of outputs.
+
+// The console and the list file, which every entry goes to alike; the
+// caller owns both writers.
+struct text_pair {
+    text_writer* console;
+    text_writer* list;
+};
+
+// Writes one word (length bytes, no LF; the spare-bytes rule holds) and its
+// blank to both outputs.
+inline void text_pair_write_word(const text_pair* pair, const char* bytes, size_t length)
+{
+    text_write_word(pair->console, bytes, length);
+    text_write_word(pair->list, bytes, length);
+}
+
+// Makes room in both outputs for words and their blanks of up to bytes
+// bytes in all, writing out what they gathered where needed. The words go
+// into the console's buffer from *at on, by text_put_word, and
+// text_pair_commit gives the list file the same bytes: since both outputs
+// grow by the same words, they are put once. Returns true with *at set
+// when both have the room; false when either drops its writes or the room
+// is more than it holds. Until the commit nothing else may write to them.
+bool text_pair_reserve(const text_pair* pair, size_t bytes, unsigned char** at);
+
+// Makes the words put from the place text_pair_reserve gave up to at part
+// of both outputs.
+void text_pair_commit(const text_pair* pair, const unsigned char* at);
 
 #endif

@@ -1,4 +1,5 @@
-// The writing side of the DOS text streams: LF goes out as CR LF.
+// The writing side of the DOS text streams: LF goes out as CR LF; and the
+// pair of outputs, whose room the include line test fills.
 #include <string.h>
 
 #include "text/text.h"
@@ -30,6 +31,11 @@ bool text_create(text_writer* w, const char* name)
     if (w->error == 0)
         w->name = name;
     return w->error == 0;
+}
+
+bool text_writes_file(const text_writer* w, plat_handle handle, const plat_file_info* info)
+{
+    return plat_same_file(handle, info, w->handle, &w->info);
 }
 
 void text_write(text_writer* w, const char* text)
@@ -90,7 +96,7 @@ bool text_reserve(text_writer* w, size_t bytes)
 
 void text_commit(text_writer* w, size_t n)
 {
-    HDRSCAN_CHECK(w->len + n + text_read_slack <= w->reserved);
+    HDRSCAN_CHECK(w->len + n + text_spare <= w->reserved);
     w->len += n;
     text_check_room(w);
 }
@@ -124,4 +130,29 @@ bool text_close_writer(text_writer* w)
     w->handle = plat_no_handle;
     w->usable = 0;
     return w->error == 0;
+}
+
+bool text_pair_reserve(const text_pair* pair, size_t bytes, unsigned char** at)
+{
+    bytes += text_spare;
+    if (!text_reserve(pair->console, bytes) || !text_reserve(pair->list, bytes))
+        return false;
+    *at = pair->console->buffer + pair->console->len;
+    return true;
+}
+
+void text_pair_commit(const text_pair* pair, const unsigned char* at)
+{
+    text_writer* console = pair->console;
+    text_writer* list = pair->list;
+    const unsigned char* from = console->buffer + console->len;
+    size_t n = static_cast<size_t>(at - from);
+    // In whole blocks of the spare bytes the reservation added: a few words
+    // at a time are the common case, where a call of memcpy costs more
+    // than the copy.
+    unsigned char* to = list->buffer + list->len;
+    for (size_t i = 0; i < n; i += text_spare)
+        text_copy_block(to + i, from + i);
+    text_commit(console, n);
+    text_commit(list, n);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "memory_files.h"
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (data[0] % 3) {
     case 0:
         // The lines start up to 63 bytes before the end of the first read.
-        bytes = filler(text_buffer_size - step % 64) + lines;
+        bytes = filler(plat_read_size - step % 64) + lines;
         break;
     case 1:
         // A lead of 190 to 265 bytes with no line end: the lines' first
@@ -64,7 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // that would leave the entry out.
     std::string entry =
         reference_entry(source + ".OBJ", reference_names(bytes, plat_names_ignore_case)).value();
-    for (bool exact_only : {false, true}) {
+    // Every form the processor runs, and the exact path alone.
+    static const std::vector<unsigned> kinds = harness_form_kinds();
+    for (size_t k = 0; k <= kinds.size(); ++k) {
+        bool exact_only = k == kinds.size();
+        if (!exact_only)
+            harness_use_form(kinds[k]);
         int result =
             harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str(), exact_only);
         expect(result == 0, "scan result");

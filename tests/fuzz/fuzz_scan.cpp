@@ -56,17 +56,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<std::string> pieces = reference_pieces(bytes);
     expect(read_all(chunk, false) == pieces, "plain pieces");
-    expect(read_all(chunk, true) == reference_pieces_holding(bytes, "#include"), "filtered pieces");
-
-    // The whole entry, through the same calls the run makes.
+    std::vector<std::string> holding = reference_pieces_holding(bytes, "#include");
     std::string source = fd_path(source_fd);
-    int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str());
     // The names in their list forms; the path of a descriptor holds no byte
     // that would leave the entry out.
     std::string line =
         reference_entry(source + ".OBJ", reference_names(bytes, plat_names_ignore_case)).value();
-    expect(result == 0, "scan result");
-    expect(take(console_fd) == line + "\r\n", "console entry");
-    expect(take(list_fd) == line + "\r\n\r\n", "list entry");
+    // In every form the processor runs: the filtered pieces, and the whole
+    // entry through the same calls the run makes.
+    static const std::vector<unsigned> kinds = harness_form_kinds();
+    for (unsigned kind : kinds) {
+        harness_use_form(kind);
+        expect(read_all(chunk, true) == holding, "filtered pieces");
+        int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str());
+        expect(result == 0, "scan result");
+        expect(take(console_fd) == line + "\r\n", "console entry");
+        expect(take(list_fd) == line + "\r\n\r\n", "list entry");
+    }
     return 0;
 }

@@ -1,7 +1,7 @@
 // The list's entries and names in-process: the rule that lets a name in or
 // leaves it out, every byte of it in every place, held to the reference
-// without make; the notes of the names left out, filled to their last
-// byte; and the form a terminal is shown.
+// without make; and the notes of the names left out, filled to their last
+// byte.
 #include <gtest/gtest.h>
 #include <stddef.h>
 #include <string.h>
@@ -129,8 +129,10 @@ TEST_F(list_test, names_left_out_are_noted_up_to_the_last_byte_of_the_notes)
         list_output out;
         unsigned char guard[16];
     } guarded;
-    // The guard starts right after the notes, in the struct's own padding.
-    unsigned char* notes_end = guarded.out.notes + sizeof guarded.out.notes;
+    // The guard starts right after the notes' names, in the struct's own
+    // padding.
+    unsigned char* notes_end =
+        reinterpret_cast<unsigned char*>(guarded.out.note_names) + sizeof guarded.out.note_names;
     const size_t guard_size = static_cast<size_t>(guarded.guard + sizeof guarded.guard - notes_end);
     const std::string guard(guard_size, 'G');
     for (size_t first = 1; first <= 260; first += 7) {
@@ -142,7 +144,7 @@ TEST_F(list_test, names_left_out_are_noted_up_to_the_last_byte_of_the_notes)
         }
         list_output* out = &guarded.out;
         written got = capture([&](list_output* real) {
-            list_attach(out, real->console, real->list_file, false);
+            list_attach(out, real->outputs.console, real->outputs.list, false);
             ASSERT_TRUE(list_begin_entry(out, "S.OBJ", 5));
             for (const std::string& n : left_out)
                 list_write_name(out, n.data(), n.size());
@@ -151,19 +153,18 @@ TEST_F(list_test, names_left_out_are_noted_up_to_the_last_byte_of_the_notes)
         ASSERT_EQ(got.list, "S.OBJ:\t\r\n\r\n");
         // A name that no longer fits is lost, and a shorter one after it
         // may still be noted: the notes hold some of the names, in order.
-        size_t cursor = 0;
         size_t noted = 0;
         size_t next = 0;
-        list_note note;
-        while (list_next_note(out, &cursor, &note)) {
-            std::string name(note.name, note.length);
+        for (size_t k = 0; k < out->note_count; ++k) {
+            const list_note* note = &out->notes[k];
+            std::string name(list_note_name(out, note), note->length);
             while (next < left_out.size() && left_out[next] != name)
                 ++next;
             ASSERT_LT(next, left_out.size()) << "a note that is no name left out, or out of order: " << name;
             ++next;
-            EXPECT_EQ(note.refusal, list_variable);
-            EXPECT_EQ(note.kind, list_name_kind::include);
-            EXPECT_FALSE(note.cut);
+            EXPECT_EQ(note->refusal, list_variable);
+            EXPECT_EQ(note->kind, list_name_kind::include);
+            EXPECT_FALSE(note->cut);
             ++noted;
         }
         EXPECT_GT(noted, 0u);
@@ -171,57 +172,9 @@ TEST_F(list_test, names_left_out_are_noted_up_to_the_last_byte_of_the_notes)
         ASSERT_EQ(std::string(reinterpret_cast<char*>(notes_end), guard_size), guard) << "first of " << first;
         // The next entry starts with none, noted or lost.
         ASSERT_TRUE(list_begin_entry(out, "T.OBJ", 5));
-        cursor = 0;
-        EXPECT_FALSE(list_next_note(out, &cursor, &note));
+        EXPECT_EQ(out->note_count, 0u);
         EXPECT_EQ(out->notes_lost, 0u);
     }
-}
-
-TEST(list_shown_form, a_terminal_sees_every_control_escaped_and_every_character_else)
-{
-    struct shown_case {
-        std::string name;
-        std::string utf8;   // as a UTF-8 terminal is shown it
-        std::string plain;  // as one of a DOS code page is
-    };
-    std::vector<shown_case> cases = {
-        {"a.h", "a.h", "a.h"},
-        {"\x1b[2J", "\\033[2J", "\\033[2J"},
-        {"\x7f", "\\177", "\\177"},
-        {"\x01\x1f", "\\001\\037", "\\001\\037"},
-        // The C1 controls, U+0080 to U+009F, are escaped byte by byte; the
-        // characters on either side of them are shown.
-        {"\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
-        {"\xc3\xa9", "\xc3\xa9", "\xc3\xa9"},
-        // Bytes that begin no character, or break one off, are escaped.
-        {"\x80", "\\200", "\x80"},
-        {"\xff", "\\377", "\xff"},
-        {"\xc3", "\\303", "\xc3"},
-        {"\xe2\x82", "\\342\\202", "\xe2\x82"},
-        {"\xe2\x82\xac", "\xe2\x82\xac", "\xe2\x82\xac"},
-        {"\xc0\xaf", "\\300\\257", "\xc0\xaf"},
-        {"\xed\xa0\x80", "\\355\\240\\200", "\xed\xa0\x80"},
-        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
-        {"\xf4\x90\x80\x80", "\\364\\220\\200\\200", "\xf4\x90\x80\x80"},
-    };
-    for (int c = 0x80; c <= 0x9f; ++c) {
-        std::string control = std::string("\xc2") + static_cast<char>(c);
-        std::string escaped =
-            "\\302\\" + std::to_string(c >> 6) + std::to_string((c >> 3) & 7) + std::to_string(c & 7);
-        cases.push_back({control, escaped, control});
-    }
-    for (const shown_case& c : cases) {
-        char shown[64];
-        size_t n = list_shown_form(c.name.data(), c.name.size(), true, shown, sizeof shown);
-        EXPECT_EQ(std::string(shown, n), c.utf8) << c.utf8;
-        EXPECT_EQ(shown[n], 0);
-        n = list_shown_form(c.name.data(), c.name.size(), false, shown, sizeof shown);
-        EXPECT_EQ(std::string(shown, n), c.plain) << c.plain;
-    }
-    // A form that no longer fits is cut before it, never inside it.
-    char small[6];
-    size_t n = list_shown_form("ab\x1b", 3, true, small, sizeof small);
-    EXPECT_EQ(std::string(small, n), "ab");
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ TEST_F(platform_test, identity_needs_the_volume_and_the_file)
     // file number, the same identity must not say so.
     std::string path = dir + "/f";
     write_file(path, "x");
-    static text_reader a;
-    static text_reader b;
-    ASSERT_EQ(text_open_read(&a, path.c_str()), text_open_result::opened);
-    ASSERT_EQ(text_open_read(&b, path.c_str()), text_open_result::opened);
+    static scan_reader a;
+    static scan_reader b;
+    ASSERT_EQ(scan_open_source(&a, path.c_str()), scan_open_result::opened);
+    ASSERT_EQ(scan_open_source(&b, path.c_str()), scan_open_result::opened);
     EXPECT_TRUE(plat_same_file(a.handle, &a.info, b.handle, &b.info));
     plat_file_info other = b.info;
     other.volume ^= 1;
@@ -42,8 +42,8 @@ TEST_F(platform_test, identity_needs_the_volume_and_the_file)
     other = b.info;
     other.file ^= 1;
     EXPECT_FALSE(plat_same_file(a.handle, &a.info, b.handle, &other));
-    text_close_reader(&a);
-    text_close_reader(&b);
+    scan_close_source(&a);
+    scan_close_source(&b);
 }
 
 TEST_F(platform_test, discard_removes_only_the_file_that_was_written)

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "files.h"
+#include "fixture.h"
 #include "harness.h"
 #include "reference.h"
-#include "scan/machine.h"
+#include "scan/forms.h"
 #include "scan/reader.h"
 #include "text/text.h"
 
@@ -90,7 +91,15 @@ std::vector<piece_case> piece_cases()
 // Reads of 1, 2, 3, ... bytes put every byte of a case on a refill boundary.
 const size_t chunks[] = {1, 2, 3, 7, 64, 65536};
 
-TEST(reader, pieces_follow_the_text_rules)
+// The readers in each form of the searches this processor runs.
+class reader : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override { harness_use_form(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(forms, reader, ::testing::ValuesIn(harness_form_kinds()), form_test_name);
+
+TEST_P(reader, pieces_follow_the_text_rules)
 {
     for (const piece_case& c : piece_cases()) {
         for (size_t chunk : chunks) {
@@ -101,7 +110,7 @@ TEST(reader, pieces_follow_the_text_rules)
     }
 }
 
-TEST(reader, include_reader_keeps_the_boundaries_of_the_plain_one)
+TEST_P(reader, include_reader_keeps_the_boundaries_of_the_plain_one)
 {
     // The word at each place of a case shows where a filtered piece starts,
     // and whether a piece boundary or a dropped CR inside it is honoured. A
@@ -124,7 +133,7 @@ TEST(reader, include_reader_keeps_the_boundaries_of_the_plain_one)
     }
 }
 
-TEST(reader, include_reader_gives_full_pieces_with_their_line_ends)
+TEST_P(reader, include_reader_gives_full_pieces_with_their_line_ends)
 {
     // Include lines of every length around the 254-byte limit, whole or
     // cut, with each kind of line end or none: a piece of exactly 254 bytes
@@ -146,7 +155,7 @@ TEST(reader, include_reader_gives_full_pieces_with_their_line_ends)
     }
 }
 
-TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
+TEST_P(reader, long_sources_cross_refills_with_pieces_in_flight)
 {
     // A source longer than the buffer, with lines of every length up to 600
     // and CR runs, so pieces straddle each refill at every offset.
@@ -165,7 +174,7 @@ TEST(reader, long_sources_cross_refills_with_pieces_in_flight)
     }
 }
 
-TEST(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
+TEST_P(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
 {
     // The search looks for the key and Ctrl-Z together, a vector block at a
     // time, and the bytes after a key are taken before the search has
@@ -200,7 +209,7 @@ TEST(reader, ctrl_z_ends_the_text_wherever_the_search_meets_it)
     }
 }
 
-TEST(reader, search_finds_the_first_mark_from_every_start)
+TEST_P(reader, search_finds_the_first_mark_from_every_start)
 {
     // The search under the include reader, held to a byte-at-a-time search:
     // a '#' or a Ctrl-Z at every offset from every start, so at every place
@@ -210,7 +219,7 @@ TEST(reader, search_finds_the_first_mark_from_every_start)
     const unsigned char fillers[][4] = {
         {'"', '$', 0x19, 0x1b}, {0xa3, 0x9a, 0x80, 0xff}, {0x00, 0x01, 0x3b, 0x0a}, {0xa3, '"', 0x9a, 0x1b}};
     const size_t len = 80;
-    alignas(64) unsigned char b[len + text_search_slack];
+    alignas(64) unsigned char b[len + scan_read_slack];
     for (const auto& filler : fillers) {
         for (size_t from = 0; from < 24; ++from) {
             for (size_t at = from; at <= len; ++at) {
@@ -225,7 +234,7 @@ TEST(reader, search_finds_the_first_mark_from_every_start)
                         b[at] = wanted;
                     if (at + 3 < len)
                         b[at + 3] = '\x1a';
-                    ASSERT_EQ(harness_machine()->next_hash_or_end(b, from), at)
+                    ASSERT_EQ(harness_search(b, from), at)
                         << "from " << from << ", byte " << int(wanted) << ", filler " << int(filler[0]);
                 }
             }
@@ -233,7 +242,7 @@ TEST(reader, search_finds_the_first_mark_from_every_start)
     }
 }
 
-TEST(reader, limit_is_the_buffer_size_less_one)
+TEST_P(reader, limit_is_the_buffer_size_less_one)
 {
     EXPECT_EQ(production_pieces("abcdef\n", 65536, false, 4), (pieces {"abc", "def", "\n"}));
     EXPECT_EQ(production_pieces("ab#include\"x\"\n", 65536, true, 12), (pieces {"ab#include\""}));

@@ -18,7 +18,8 @@
 #include "list/list.h"
 #include "reference.h"
 #include "scan/directive.h"
-#include "scan/machine.h"
+#include "scan/forms.h"
+#include "scan/lines.h"
 #include "scan/scan.h"
 #include "scan/scan_parts.h"
 #include "text/text.h"
@@ -94,9 +95,9 @@ names piece_names(const std::string& source, int fold_case)
         char lowered[scan_piece_buffer];
         memcpy(piece, p.data(), p.size());
         const char* name = nullptr;
-        text_piece tp = {piece, p.size(), false};
+        scan_piece tp = {piece, p.size(), false};
         size_t n = 0;
-        if (scan_piece(&tp, fold_case, lowered, &name, &n))
+        if (scan_piece_name(&tp, fold_case, lowered, &name, &n))
             found.emplace_back(name, n);
     }
     return found;
@@ -130,9 +131,19 @@ scan_capture capture_scan(const std::string& path, bool exact_only = false)
 
 // The sources are named as the run names them, in the current folder: a
 // path with a drive or a folder would make an object name make misreads.
-class scan_source_test : public inside_folder_test { };
+// Each test runs in every form of the searches this processor runs.
+class scan_source_test : public inside_folder_test, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void SetUp() override
+    {
+        inside_folder_test::SetUp();
+        harness_use_form(GetParam());
+    }
+};
 
-TEST_F(scan_source_test, names_and_entry_bytes)
+INSTANTIATE_TEST_SUITE_P(forms, scan_source_test, ::testing::ValuesIn(harness_form_kinds()), form_test_name);
+
+TEST_P(scan_source_test, names_and_entry_bytes)
 {
     for (const name_case& c : name_cases()) {
         std::string path = "SRC.CPP";
@@ -155,7 +166,7 @@ TEST_F(scan_source_test, names_and_entry_bytes)
 // The scanner works on whole blocks of bytes, so the directive, the quotes,
 // a zero byte and the end of the name fall at every offset within a block
 // and across block ends; each source must still give the reference names.
-TEST_F(scan_source_test, every_offset_gives_the_reference_names)
+TEST_P(scan_source_test, every_offset_gives_the_reference_names)
 {
     std::string path = "SRC.CPP";
     for (size_t pad = 0; pad < 34; ++pad) {
@@ -185,7 +196,7 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
 // The fast path decides a line that opens with the directive by one step
 // over the 32 bytes after it; a line of every length, with its name of
 // every length, at every column, meets each edge of that step.
-TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
+TEST_P(scan_source_test, include_lines_of_every_length_at_every_column)
 {
     std::string path = "SRC.CPP";
     std::string source;
@@ -270,7 +281,7 @@ void expect_both_paths(const std::string& path, const std::string& bytes, const 
 // the two meet: each shape with its CR or LF at every place of the 32-byte
 // windows, after a lead that puts it at each side of the 254-byte cut, and
 // across the end of the read buffer at every offset.
-TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
+TEST_P(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
 {
     std::string path = "SRC.CPP";
     std::vector<std::string> shapes = line_shapes();
@@ -309,7 +320,7 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     // Across the read buffer's end: the line test may take a line only
     // where its LF is among the bytes read, and hands the rest over.
     std::string filler;
-    while (filler.size() < text_buffer_size - 600)
+    while (filler.size() < plat_read_size - 600)
         filler += "int filler_line_without_directive;\n";
     // A last line cut by the end of the text, after a first read whose
     // bytes, still in the buffer past the text, hold quotes and LFs: the
@@ -325,9 +336,9 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     }
     for (const std::string& last : lasts) {
         std::string source;
-        while (source.size() < text_buffer_size)
+        while (source.size() < plat_read_size)
             source += "q\"\n";
-        source.resize(text_buffer_size);
+        source.resize(plat_read_size);
         source.back() = '\n';
         source += last;
         write_file(path, source);
@@ -335,7 +346,7 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     }
     // The directive itself cut by the buffer's end at each of its bytes.
     for (size_t offset = 1; offset <= 10; ++offset) {
-        std::string source = filler + std::string(text_buffer_size - filler.size() - offset - 1, 'p') + "\n";
+        std::string source = filler + std::string(plat_read_size - filler.size() - offset - 1, 'p') + "\n";
         source += "#include \"edge.h\"\n#  include \"next.h\"\n";
         write_file(path, source);
         expect_both_paths(path, source, "the directive at the buffer's end less " + std::to_string(offset));
@@ -343,7 +354,7 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     for (const std::string& shape : line_shapes()) {
         for (size_t offset = 0; offset < 48; offset += 3) {
             std::string source = filler;
-            source += std::string(text_buffer_size - source.size() - offset, 'p') + "\n";
+            source += std::string(plat_read_size - source.size() - offset, 'p') + "\n";
             source += shape + shape + "#include \"after.h\"\n";
             write_file(path, source);
             expect_both_paths(
@@ -352,7 +363,7 @@ TEST_F(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
     }
 }
 
-TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside_them)
+TEST_P(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside_them)
 {
     // The line test copies a short name with one fixed-size move, into
     // room it made once for the whole read. A source of one short include
@@ -363,14 +374,14 @@ TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside
     write_file("ONE.C", "#include \"x\"\n");
     struct guarded_writer {
         text_writer w;
-        char guard[text_read_slack];
+        char guard[text_spare];
     };
     static guarded_writer console, list_file;
     static_assert(offsetof(text_writer, buffer) + sizeof console.w.buffer == sizeof(text_writer),
         "the guard must follow the buffer's last byte");
-    const std::string guard(text_read_slack, 'G');
+    const std::string guard(text_spare, 'G');
     std::vector<size_t> leads = {0};
-    for (size_t lead = text_write_size - 64; lead <= text_write_size; ++lead)
+    for (size_t lead = plat_write_size - 64; lead <= plat_write_size; ++lead)
         leads.push_back(lead);
     std::string console_tail, list_tail;
     for (size_t lead : leads) {
@@ -381,7 +392,7 @@ TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside
         }
         static list_output out;
         list_attach(&out, &console.w, &list_file.w, false);
-        EXPECT_EQ(scan_source_by("ONE.C", &out, harness_machine(), scan_path::line_test_first), 0);
+        EXPECT_EQ(scan_source_by("ONE.C", &out, harness_form(), scan_path::line_test_first), 0);
         ASSERT_TRUE(text_close_writer(&list_file.w));
         ASSERT_TRUE(text_close_writer(&console.w));
         std::string shown = read_file("console");
@@ -402,7 +413,7 @@ TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside
 // and puts names there unchecked: sources that are all short include
 // lines, one after another into the same writers, fill that room as far as
 // any can, at every phase of the writers' buffers.
-TEST_F(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_reserves)
+TEST_P(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_reserves)
 {
     static text_writer console;
     static text_writer list_file;
@@ -420,7 +431,7 @@ TEST_F(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_rese
         }
         std::string path = "S" + std::to_string(k) + ".C";
         write_file(path, source);
-        ASSERT_EQ(scan_source_by(path.c_str(), &out, harness_machine(), scan_path::line_test_first), 0);
+        ASSERT_EQ(scan_source_by(path.c_str(), &out, harness_form(), scan_path::line_test_first), 0);
         std::string entry = entry_of(
             reference_names(source, plat_names_ignore_case), ("S" + std::to_string(k) + ".OBJ").c_str());
         console_wanted += entry + "\r\n";
@@ -434,7 +445,7 @@ TEST_F(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_rese
 
 // A console that drops its writes (closed, or failed) has no room to give:
 // the names go to the list file alone, which must still be whole.
-TEST_F(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
+TEST_P(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
 {
     std::string source;
     for (int i = 0; source.size() < (size_t {2} << 20); ++i)
@@ -446,7 +457,7 @@ TEST_F(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
     ASSERT_TRUE(text_create(&list_file, "list"));
     static list_output out;
     list_attach(&out, &console, &list_file, false);
-    EXPECT_EQ(scan_source_by("BIG.C", &out, harness_machine(), scan_path::line_test_first), 0);
+    EXPECT_EQ(scan_source_by("BIG.C", &out, harness_form(), scan_path::line_test_first), 0);
     EXPECT_TRUE(text_close_writer(&list_file));
     EXPECT_FALSE(text_close_writer(&console));
     std::string entry = entry_of(reference_names(source, plat_names_ignore_case), "BIG.OBJ");
@@ -456,7 +467,7 @@ TEST_F(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
 // The line test tells the bytes a name may hold by classes of its own, in
 // each machine's form: every byte value in every place of a name, through
 // the scanner, must give what the list's rule gives.
-TEST_F(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_entry)
+TEST_P(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_entry)
 {
     std::string source;
     for (int v = 0; v < 256; ++v) {
@@ -469,7 +480,7 @@ TEST_F(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_en
     expect_both_paths("ALL.C", source, "every byte");
 }
 
-TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
+TEST_P(scan_source_test, missing_source_completes_the_entry_and_tells_why)
 {
     std::string path = "GONE.C";
     scan_capture got = capture_scan(path);
@@ -482,7 +493,7 @@ TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
     EXPECT_EQ(got.list, "GONE.OBJ:\t\r\n\r\n");
 }
 
-TEST_F(scan_source_test, directory_is_an_empty_source)
+TEST_P(scan_source_test, directory_is_an_empty_source)
 {
     make_dir(dir + "/LIB.C");
     scan_capture got = capture_scan("LIB.C");
@@ -492,7 +503,7 @@ TEST_F(scan_source_test, directory_is_an_empty_source)
 
 #if !defined(_WIN32)
 
-TEST_F(scan_source_test, fifo_is_an_empty_source)
+TEST_P(scan_source_test, fifo_is_an_empty_source)
 {
     // A FIFO that no writer ever opens: a blocking open would wait forever.
     std::string path = "PIPE.C";
@@ -502,7 +513,7 @@ TEST_F(scan_source_test, fifo_is_an_empty_source)
     EXPECT_EQ(got.list, "PIPE.OBJ:\t\r\n\r\n");
 }
 
-TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
+TEST_P(scan_source_test, read_error_completes_the_entry_and_tells_why)
 {
     // Reading this process's memory at offset 0 opens fine and fails with EIO.
     scan_capture got = capture_scan("/proc/self/mem");
@@ -544,34 +555,42 @@ TEST(line_test, odd_bytes_follow_the_plain_table)
         tables.push_back(t);
     }
     for (size_t n = 0; n < tables.size(); ++n) {
-        scan_machine machine = *harness_machine();
-        scan_make_classes(tables[n].data(), &machine.classes);
-        unsigned char bytes[64] = {};
+        // The line test's own classes, but for the plain bytes.
+        scan_byte_bits bits = scan_line_bytes();
         for (int v = 0; v < 256; ++v) {
-            for (size_t at = 0; at < 32; ++at) {
-                // Letters around the one byte: no LF, after which the
-                // masks need not tell.
-                for (size_t i = 0; i < 32; ++i)
-                    bytes[i] = static_cast<unsigned char>('a' + (i + static_cast<size_t>(v)) % 26);
-                bytes[at] = static_cast<unsigned char>(v);
-                uint32_t odd = kernel_odd_bytes(&machine, bytes);
-                uint32_t wanted = 0;
-                for (size_t i = 0; i < 32; ++i) {
-                    if (!tables[n][bytes[i]])
-                        wanted |= uint32_t {1} << i;
-                }
-                // The masks tell only the bytes before an LF.
-                uint32_t seen = v == 10 ? (uint32_t {1} << at) - 1 : ~uint32_t {0};
-                // Every byte that is not plain is odd; and where a form can
-                // read the table (a range and up to 8 holes: the first
-                // three tables and the last but random ones), no other.
-                ASSERT_EQ(odd & wanted & seen, wanted & seen)
-                    << "table " << n << ", byte " << v << " at " << at;
-                if (n < 3 || n == 4 || n == 5) {
-                    ASSERT_EQ(odd & seen, wanted & seen) << "table " << n << ", byte " << v << " at " << at;
+            bits.of[v] = static_cast<unsigned char>(bits.of[v] & ~scan_class_odd);
+            if (!tables[n][static_cast<size_t>(v)])
+                bits.of[v] = static_cast<unsigned char>(bits.of[v] | scan_class_odd);
+        }
+        scan_classes classes = scan_make_classes(bits.of);
+        unsigned char bytes[64] = {};
+        for (unsigned kind : harness_form_kinds())
+            for (int v = 0; v < 256; ++v) {
+                for (size_t at = 0; at < 32; ++at) {
+                    // Letters around the one byte: no LF, after which the
+                    // masks need not tell.
+                    for (size_t i = 0; i < 32; ++i)
+                        bytes[i] = static_cast<unsigned char>('a' + (i + static_cast<size_t>(v)) % 26);
+                    bytes[at] = static_cast<unsigned char>(v);
+                    uint32_t odd = scan_form_odd_bytes(kind, &classes, bytes);
+                    uint32_t wanted = 0;
+                    for (size_t i = 0; i < 32; ++i) {
+                        if (!tables[n][bytes[i]])
+                            wanted |= uint32_t {1} << i;
+                    }
+                    // The masks tell only the bytes before an LF.
+                    uint32_t seen = v == 10 ? (uint32_t {1} << at) - 1 : ~uint32_t {0};
+                    // Every byte that is not plain is odd; and where a form can
+                    // read the table (a range and up to 8 holes: the first
+                    // three tables and the last but random ones), no other.
+                    ASSERT_EQ(odd & wanted & seen, wanted & seen)
+                        << harness_form_name(kind) << ", table " << n << ", byte " << v << " at " << at;
+                    if (n < 3 || n == 4 || n == 5) {
+                        ASSERT_EQ(odd & seen, wanted & seen)
+                            << harness_form_name(kind) << ", table " << n << ", byte " << v << " at " << at;
+                    }
                 }
             }
-        }
     }
 }
 
@@ -589,15 +608,17 @@ TEST(directive, every_byte_at_every_place_of_the_word)
             char text[16] = "#include\"x\"";
             text[k] = static_cast<char>(v);
             unsigned char low = static_cast<unsigned char>(v >= 'A' && v <= 'Z' ? v + 32 : v);
-            ptrdiff_t wanted = low == static_cast<unsigned char>(word[k]) ? 8 : v == '\r' ? directive_cut : 0;
+            ptrdiff_t wanted = low == static_cast<unsigned char>(word[k]) ? 8
+                : v == '\r'                                               ? scan_directive_cut
+                                                                          : 0;
             for (size_t end : {size_t(8), size_t(11)})
-                EXPECT_EQ(directive_length(text, text + end), wanted) << "byte " << v << " at " << k;
+                EXPECT_EQ(scan_directive_length(text, text + end), wanted) << "byte " << v << " at " << k;
         }
     }
     for (size_t end = 1; end < 8; ++end)
-        EXPECT_EQ(directive_length(word, word + end), directive_cut) << "cut after " << end;
+        EXPECT_EQ(scan_directive_length(word, word + end), scan_directive_cut) << "cut after " << end;
     const char blanks[] = "# \tInClUdE";
-    EXPECT_EQ(directive_length(blanks, blanks + 10), 10);
+    EXPECT_EQ(scan_directive_length(blanks, blanks + 10), 10);
 }
 
 struct object_case {
@@ -617,11 +638,11 @@ TEST(object_name, replaces_what_follows_the_last_dot)
     };
     for (const object_case& c : cases) {
         char object[64];
-        make_object_name(c.path, object, sizeof object);
+        scan_object_name(c.path, object, sizeof object);
         EXPECT_STREQ(object, c.object) << c.path;
     }
     char small[8];
-    make_object_name("ABCDEFGHIJ.C", small, sizeof small);
+    scan_object_name("ABCDEFGHIJ.C", small, sizeof small);
     // Cut to fit, never past the buffer.
     EXPECT_STREQ(small, "ABCDOBJ");
 }

@@ -203,7 +203,7 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
     // A pattern one byte too long finds nothing, and the last name found
     // stays as it was.
-    std::string spec = "*." + std::string(search_spec_size - 2, 'C');
+    std::string spec = "*." + std::string(plat_spec_size - 2, 'C');
     EXPECT_EQ(search_first(&state, spec.c_str(), nullptr, &error), search_none);
     EXPECT_EQ(search_next(&state, &error), search_none);
     EXPECT_EQ(error, 0);

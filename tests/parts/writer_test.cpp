@@ -41,17 +41,17 @@ TEST(writer, the_buffer_end_falls_at_every_offset_of_what_is_written)
     // A guard stands right after the writer's buffer: a line end or a
     // name's fixed-size copy stored past the buffer's end would change no
     // byte of the file, only whatever the program keeps behind it.
-    std::vector<char> word_bytes(64 + text_read_slack, 'N');
+    std::vector<char> word_bytes(64 + text_spare, 'N');
     std::string probe;
     for (size_t n = 0; n <= 40; ++n)
         probe += std::string(n, 'N') + " " + (n % 3 == 0 ? "\r\n" : "");
     probe += std::string("z\0\r\nq\r\n\r\n", 10);
-    const size_t size = text_write_size;
+    const size_t size = plat_write_size;
     std::string dir = make_temp_dir();
     std::string path = dir + "/out";
     static struct {
         text_writer w;
-        char guard[text_read_slack];
+        char guard[text_spare];
     } guarded;
     static_assert(offsetof(text_writer, buffer) + sizeof guarded.w.buffer == sizeof(text_writer),
         "the guard must follow the buffer's last byte");
@@ -131,7 +131,7 @@ TEST(writer, the_tests_build_stops_a_commit_past_its_reservation)
     static text_writer out;
     ASSERT_TRUE(text_create(&out, (dir + "/out").c_str()));
     ASSERT_TRUE(text_reserve(&out, 100));
-    text_commit(&out, 100 - text_read_slack);
+    text_commit(&out, 100 - text_spare);
     EXPECT_DEATH(text_commit(&out, 1), "hdrscan: check failed: .*reserved");
     text_close_writer(&out);
     remove_tree(dir);

@@ -10,7 +10,7 @@
 std::string console_usage()
 {
     std::string text;
-    for (const char* p = usage_text; *p; ++p) {
+    for (const char* p = driver_usage_text; *p; ++p) {
         if (*p == '\n')
             text += '\r';
         text += *p;
@@ -185,7 +185,7 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
         for (char c = 'a'; c < 'a' + 12; ++c) {
             std::string name = "$" + std::string(199, c);
             many += "#include \"" + name + "\"\n";
-            if (c < 'a' + 4)
+            if (c < 'a' + 5)
                 told += "hdrscan: A.CPP: \"" + name +
                     "\" left out of the list: make would expand it as a variable\n";
         }
@@ -193,7 +193,7 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
             {{"A.CPP", many + a}, {"B.C", "#include \"$b\"\n" + a}}, {},
             {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "",
             told +
-                "hdrscan: A.CPP: 8 more names left out of the list\n"
+                "hdrscan: A.CPP: 7 more names left out of the list\n"
                 "hdrscan: B.C: \"$b\" left out of the list: make would expand it as a variable\n"});
     }
     for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "files.h"
+#include "harness.h"
 
 // A test with a temporary folder of its own, dir, removed after it.
 class folder_test : public ::testing::Test {
@@ -39,5 +40,12 @@ protected:
 
     std::string home;
 };
+
+// The name a test run in one form of the searches takes after its own, as
+// GoogleTest's instantiation of a test over forms asks for it.
+inline std::string form_test_name(const ::testing::TestParamInfo<unsigned>& param)
+{
+    return harness_form_name(param.param);
+}
 
 #endif

@@ -1,47 +1,79 @@
+// The production reader and scanner run in-process, in the form of the
+// searches a test asks for.
 #include "harness.h"
 
 #include "platform/platform.h"
+#include "scan/forms.h"
+#include "scan/lines.h"
 #include "scan/reader.h"
 #include "scan/scan.h"
 #include "scan/scan_parts.h"
 #include "text/text.h"
 
-const scan_machine* harness_machine()
+namespace {
+
+const scan_form* chosen = nullptr;
+
+}  // namespace
+
+std::vector<unsigned> harness_form_kinds()
 {
-    static scan_machine machine;
-    static bool chosen = false;
-    if (!chosen) {
-        scan_choose_machine(&machine);
-        chosen = true;
+    std::vector<unsigned> kinds;
+    unsigned here = scan_processor_forms();
+    for (unsigned kind : {scan_form_avx2, scan_form_sse2, scan_form_neon, scan_form_plain}) {
+        if (here & kind)
+            kinds.push_back(kind);
     }
-    return &machine;
+    return kinds;
+}
+
+void harness_use_form(unsigned kind)
+{
+    chosen = scan_choose_form_from(kind);
+}
+
+const scan_form* harness_form()
+{
+    if (!chosen)
+        chosen = scan_choose_form();
+    return chosen;
+}
+
+std::string harness_form_name(unsigned kind)
+{
+    return scan_form_name(scan_choose_form_from(kind));
+}
+
+size_t harness_search(const unsigned char* b, size_t from)
+{
+    return static_cast<size_t>(harness_form()->search(b + from) - b);
 }
 
 harness_read harness_pieces(const char* path, size_t chunk, bool includes_only, size_t size)
 {
     harness_read got;
     // The reader's buffers are large: one serves every call.
-    static text_reader reader;
-    if (text_open_read(&reader, path, chunk) != text_open_result::opened) {
+    static scan_reader reader;
+    if (scan_open_source(&reader, path, chunk) != scan_open_result::opened) {
         got.error = reader.error ? reader.error : -1;
         return got;
     }
-    std::vector<char> buffer(size + text_read_slack, 'x');
+    std::vector<char> buffer(size + text_spare, 'x');
     for (;;) {
         if (includes_only) {
-            text_piece piece;
-            text_include_result result =
-                text_read_include_piece(&reader, harness_machine(), reader.pos, buffer.data(), size, &piece);
-            if (result == text_include_result::over)
+            scan_piece piece;
+            scan_include_result result = scan_read_include_piece(
+                &reader, harness_form()->search, reader.pos, buffer.data(), size, &piece);
+            if (result == scan_include_result::over)
                 break;
-            if (result == text_include_result::refilled)
+            if (result == scan_include_result::refilled)
                 continue;
             got.pieces.emplace_back(piece.bytes, piece.length);
             if (piece.ends_line)
                 got.pieces.back() += '\n';
             continue;
         }
-        size_t n = text_read_piece(&reader, buffer.data(), size);
+        size_t n = scan_read_piece(&reader, buffer.data(), size);
         if (n == 0)
             break;
         if (buffer[n] != 0)
@@ -49,7 +81,7 @@ harness_read harness_pieces(const char* path, size_t chunk, bool includes_only, 
         got.pieces.emplace_back(buffer.data(), n);
     }
     got.error = reader.error;
-    text_close_reader(&reader);
+    scan_close_source(&reader);
     return got;
 }
 
@@ -66,7 +98,7 @@ int harness_scan(const char* path, const char* console_path, const char* list_pa
     static list_output out;
     list_attach(&out, &console, &list_file, false);
     int result = scan_source_by(
-        path, &out, harness_machine(), exact_only ? scan_path::exact_only : scan_path::line_test_first);
+        path, &out, harness_form(), exact_only ? scan_path::exact_only : scan_path::line_test_first);
     text_close_writer(&list_file);
     text_close_writer(&console);
     return result;

@@ -26,9 +26,25 @@ harness_read harness_pieces(const char* path, size_t chunk, bool includes_only, 
 // error code), or -1 when an output cannot be created.
 int harness_scan(const char* path, const char* console_path, const char* list_path, bool exact_only = false);
 
-struct scan_machine;
-// The scanner's forms as the run chooses them on this machine, chosen once.
-const scan_machine* harness_machine();
+struct scan_form;
+// The forms of the scanner's searches this processor runs, as scan_form_kind
+// bits, the fastest first: those a test asks for one by one.
+std::vector<unsigned> harness_form_kinds();
+
+// Makes the reads and scans below take the form of kind, as the run's
+// choice gives it when kind is all there is to choose from.
+void harness_use_form(unsigned kind);
+
+// The form the reads and scans take: the run's own until harness_use_form.
+const scan_form* harness_form();
+
+// The name of the form of kind ("avx2", "sse2", "neon", "plain").
+std::string harness_form_name(unsigned kind);
+
+// The index of the first '#' or Ctrl-Z at or after from in b, by the
+// search of the form in use; b's text ends at a '#', with the searches'
+// slack readable past it.
+size_t harness_search(const unsigned char* b, size_t from);
 
 // The system's text for an error code, as the tool's messages give it.
 std::string harness_error_text(int error);
