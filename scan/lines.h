@@ -283,7 +283,7 @@ inline size_t scan_decide_lines_with(scan_reader* r, list_output* out,
     }
     if (run.room)
         text_pair_commit(&out->outputs, run.put);
-    scan_reader_decided(r, static_cast<size_t>(run.start - run.text), static_cast<size_t>(p - run.text));
+    scan_reader_decided(r, static_cast<size_t>(run.start - run.text));
     return static_cast<size_t>(p - run.text);
 }
 

@@ -26,14 +26,12 @@ enum class fill_result {
 void cut_at(scan_reader* s, size_t z)
 {
     s->len = z;
-    s->clean = z;
     s->file_drained = true;
 }
 
 // Moves the unread bytes from keep_from on to the front of the buffer and
 // reads more behind them. Indices into the buffer shift down by keep_from.
-// The bytes read are not yet searched for Ctrl-Z (s->clean stays below
-// them).
+// Whoever meets a Ctrl-Z among the bytes read ends the text there.
 fill_result fill(scan_reader* s, size_t keep_from)
 {
     size_t keep = s->len - keep_from;
@@ -41,7 +39,6 @@ fill_result fill(scan_reader* s, size_t keep_from)
         memmove(s->buffer, s->buffer + keep_from, keep);
     s->len = keep;
     s->pos = s->pos >= keep_from ? s->pos - keep_from : 0;
-    s->clean = s->clean >= keep_from ? s->clean - keep_from : 0;
     if (s->file_drained)
         return fill_result::over;
     // The slack at the end is only ever read past the text, never filled.
@@ -77,20 +74,6 @@ size_t end_text(scan_reader* s, char* piece)
     return 0;
 }
 
-// Makes sure that no Ctrl-Z stands among the buffered bytes, cutting the
-// text at the first one. The include reader's search finds Ctrl-Z on its
-// way; only the exact reader, which takes bytes beyond that search, needs
-// this pass.
-void make_clean(scan_reader* s)
-{
-    if (s->clean >= s->len)
-        return;
-    const void* z = memchr(s->buffer + s->clean, ctrl_z, s->len - s->clean);
-    if (z)
-        cut_at(s, static_cast<size_t>(static_cast<const unsigned char*>(z) - s->buffer));
-    s->clean = s->len;
-}
-
 // Makes sure a byte stands at s->pos, reading more when the buffer is used
 // up: added when one does, over at the end of the text (then s->text_over
 // is set), failed on a read error.
@@ -99,12 +82,6 @@ fill_result next_byte_ready(scan_reader* s)
     if (s->pos < s->len)
         return fill_result::added;
     fill_result got = fill(s, s->pos);
-    if (got == fill_result::added) {
-        make_clean(s);
-        // The new bytes may have begun with the Ctrl-Z.
-        if (s->pos == s->len)
-            got = fill_result::over;
-    }
     if (got == fill_result::over)
         s->text_over = true;
     return got;
@@ -117,8 +94,8 @@ fill_result next_byte_ready(scan_reader* s)
 // failed (s->error set).
 size_t read_exact(scan_reader* s, char* piece, size_t limit)
 {
-    // Plain bytes are copied a run at a time; LF and CR are taken one by one.
-    make_clean(s);
+    // Plain bytes are copied a run at a time; LF, CR and Ctrl-Z are taken
+    // one by one, and a Ctrl-Z ends the text where it stands.
     size_t n = 0;
     while (n < limit) {
         fill_result ready = next_byte_ready(s);
@@ -133,15 +110,26 @@ size_t read_exact(scan_reader* s, char* piece, size_t limit)
         s->pos = stop;
         if (n == limit || s->pos == s->len)
             continue;
-        unsigned char c = s->buffer[s->pos++];
+        unsigned char c = s->buffer[s->pos];
+        if (c == ctrl_z) {
+            cut_at(s, s->pos);
+            break;
+        }
+        ++s->pos;
         if (c == cr) {
-            // The byte after a dropped CR may still be in the file.
+            // The byte after a dropped CR may still be in the file; it is
+            // taken as it is, but a Ctrl-Z.
             ready = next_byte_ready(s);
             if (ready == fill_result::failed)
                 return end_text(s, piece);
             if (ready == fill_result::over)
                 break;
-            c = s->buffer[s->pos++];
+            c = s->buffer[s->pos];
+            if (c == ctrl_z) {
+                cut_at(s, s->pos);
+                break;
+            }
+            ++s->pos;
         }
         piece[n++] = static_cast<char>(c);
         if (c == lf)
@@ -238,8 +226,6 @@ HDRSCAN_NOINLINE exact_result take_exact_piece(
 // text is over or a read failed.
 HDRSCAN_NOINLINE bool refill(scan_reader* s, size_t* anchor, size_t* scan, size_t limit)
 {
-    // The search found no Ctrl-Z in what it passed.
-    s->clean = s->len;
     size_t keep_from = piece_start_of(s->buffer, *anchor, s->len, limit);
     *scan = s->len - keep_from;
     *anchor = 0;
@@ -261,7 +247,6 @@ scan_open_result scan_open_source(scan_reader* s, const char* name, size_t read_
     s->read_size = read_size < most ? read_size : most;
     s->pos = 0;
     s->len = 0;
-    s->clean = 0;
     if (error)
         return scan_open_result::failed;
     return s->info.is_directory ? scan_open_result::directory : scan_open_result::opened;
@@ -305,8 +290,6 @@ scan_include_result scan_read_include_piece(
         size_t at = b[scan] == '#' ? scan : static_cast<size_t>(search(b + scan) - b);
         if (at < s->len && b[at] != ctrl_z) {
             scan = at + 1;
-            if (s->clean < scan)
-                s->clean = scan;
             const char* text = reinterpret_cast<const char*>(b);
             if (scan_directive_length(text + at, text + s->len) == 0)
                 continue;

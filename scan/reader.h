@@ -36,7 +36,6 @@ struct scan_reader {
     uint64_t consumed;    // bytes read from the file so far
     size_t read_size;     // bytes asked for per read, as scan_open_source was told
     size_t pos, len;      // next unread byte and end of valid bytes in buffer
-    size_t clean;         // the bytes before this index in buffer are known to hold no Ctrl-Z
     plat_file_info info;  // what opening the file told
     unsigned char buffer[plat_read_size + scan_read_carry + scan_read_slack];
 };
@@ -110,13 +109,10 @@ inline const unsigned char* scan_reader_text(scan_reader* r)
 }
 
 // Tells r that the include lines of its buffered text before index start,
-// where a piece starts, are decided, and that the bytes before searched
-// hold no Ctrl-Z.
-inline void scan_reader_decided(scan_reader* r, size_t start, size_t searched)
+// where a piece starts, are decided.
+inline void scan_reader_decided(scan_reader* r, size_t start)
 {
     r->pos = start;
-    if (r->clean < searched)
-        r->clean = searched;
 }
 
 #endif
