@@ -1,3 +1,4 @@
+// The example's settings, which main.cpp includes.
 #ifndef CONFIG_H
 #define CONFIG_H
 

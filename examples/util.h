@@ -1,3 +1,4 @@
+// The example's one helper, which both sources include.
 #ifndef UTIL_H
 #define UTIL_H
 

@@ -1,9 +1,6 @@
 // The include line test's parts that stay out of its loop: a name the
-// careful way, the test made for each form, and the run's choice of form.
+// careful way, and the test made for each form.
 #include "scan/lines.h"
-
-#include "scan/scan.h"
-#include "scan/scan_parts.h"
 
 bool scan_write_name(list_output* out, const char* name, size_t length, bool room, unsigned char* at,
     size_t left, unsigned char** next)
@@ -68,9 +65,9 @@ size_t decide_lines_neon(scan_reader* r, list_output* out)
 }
 #endif
 
-// The forms this build holds, the fastest first; the plain form, last,
-// runs on every machine.
-const scan_form forms[] = {
+}  // namespace
+
+const scan_form scan_forms[] = {
 #if defined(HDRSCAN_FORM_AVX2)
     {scan_form_avx2, "avx2", decide_lines_avx2, scan_next_hash_avx2},
 #endif
@@ -82,24 +79,4 @@ const scan_form forms[] = {
 #endif
     {scan_form_plain, "plain", decide_lines_plain, scan_next_hash_plain},
 };
-
-}  // namespace
-
-const scan_form* scan_choose_form_from(unsigned kinds)
-{
-    for (const scan_form& form : forms) {
-        if (kinds & form.kind)
-            return &form;
-    }
-    return &forms[sizeof forms / sizeof forms[0] - 1];
-}
-
-const scan_form* scan_choose_form()
-{
-    return scan_choose_form_from(scan_processor_forms());
-}
-
-const char* scan_form_name(const scan_form* form)
-{
-    return form->name;
-}
+const size_t scan_form_count = sizeof scan_forms / sizeof scan_forms[0];

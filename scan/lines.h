@@ -72,6 +72,11 @@ struct scan_form {
     scan_search search;
 };
 
+// The forms this build holds, the fastest first; the plain form, last,
+// runs on every machine.
+extern const scan_form scan_forms[];
+extern const size_t scan_form_count;
+
 // An include line whose name goes the careful way.
 struct scan_line {
     const unsigned char* end;  // its LF

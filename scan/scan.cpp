@@ -1,6 +1,6 @@
 // The scan of one source: its object name, the include line test over each
-// read buffer, the exact path of pieces for every line it leaves, and the
-// entry that list/ writes of what they find.
+// read buffer in the run's form, the exact path of pieces for every line it
+// leaves, and the entry that list/ writes of what they find.
 #include "scan/scan.h"
 
 #include <stdint.h>
@@ -52,6 +52,25 @@ bool scan_piece_name(
     }
     *name_length = n;
     return true;
+}
+
+const scan_form* scan_choose_form_from(unsigned kinds)
+{
+    for (size_t i = 0; i < scan_form_count; ++i) {
+        if (kinds & scan_forms[i].kind)
+            return &scan_forms[i];
+    }
+    return &scan_forms[scan_form_count - 1];
+}
+
+const scan_form* scan_choose_form()
+{
+    return scan_choose_form_from(scan_processor_forms());
+}
+
+const char* scan_form_name(const scan_form* form)
+{
+    return form->name;
 }
 
 int scan_source(const char* path, list_output* out, const scan_form* form)

@@ -123,8 +123,8 @@ search_result next_listed(search_state* s, int* error)
             continue;
         // The name is tested before anything costs a system call, so a big
         // directory with few sources costs one listing step per entry.
-        bool wanted = wildcard_match(s->spec, entry.name);
-        bool to_keep = k->spec[0] && wildcard_match(k->spec, entry.name);
+        bool wanted = search_wildcard_match(s->spec, entry.name);
+        bool to_keep = k->spec[0] && search_wildcard_match(k->spec, entry.name);
         if (!(wanted || to_keep) || !yielded(plat_entry_kind(&s->dir, &entry)))
             continue;
         if (to_keep)
@@ -142,7 +142,7 @@ search_result next_listed(search_state* s, int* error)
 
 }  // namespace
 
-bool wildcard_match(const char* pattern, const char* name)
+bool search_wildcard_match(const char* pattern, const char* name)
 {
     size_t pattern_dot;
     size_t name_dot;

@@ -70,6 +70,6 @@ search_result search_next(search_state* s, int* error);
 // (one character or none at the field's end) and '*' (the rest of the field),
 // ASCII letters without regard to case, fields of any length in full.
 // Both strings are zero-terminated.
-bool wildcard_match(const char* pattern, const char* name);
+bool search_wildcard_match(const char* pattern, const char* name);
 
 #endif

@@ -1,3 +1,5 @@
+// Files in memory for the fuzz targets: a source, a console and a list
+// that need no disk, rewritten for every input.
 #include "memory_files.h"
 
 #include <stdio.h>

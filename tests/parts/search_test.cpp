@@ -28,7 +28,7 @@ struct match_case {
     bool expected;
 };
 
-TEST(wildcard_match, dos_rules_on_any_length)
+TEST(search_wildcard_match, dos_rules_on_any_length)
 {
     const match_case cases[] = {
         {"*.CPP", "MAIN.CPP", true},
@@ -55,7 +55,7 @@ TEST(wildcard_match, dos_rules_on_any_length)
         {"M*X.C", "MAIN.C", true},
     };
     for (const match_case& c : cases)
-        EXPECT_EQ(wildcard_match(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
+        EXPECT_EQ(search_wildcard_match(c.pattern, c.name), c.expected) << c.pattern << " vs " << c.name;
 }
 
 // The search state is large, and one serves every test.

@@ -1,3 +1,5 @@
+// File and folder helpers for the tests, over std::filesystem, with
+// UTF-8 names on every system.
 #include "files.h"
 
 #include <errno.h>
