@@ -95,14 +95,6 @@ __attribute__((target("avx2"))) const unsigned char* scan_next_hash_avx2(const u
             _mm_load_si128(reinterpret_cast<const __m128i*>(scan_hash_or_end_table))));
 }
 
-namespace {
-
-__attribute__((target("avx2"))) uint32_t odd_bytes_avx2(const scan_classes* classes, const unsigned char* p)
-{
-    return scan_avx2::window_at(p, scan_avx2::make(classes)).odd;
-}
-
-}  // namespace
 #endif
 
 #if defined(HDRSCAN_FORM_NEON)
@@ -158,25 +150,4 @@ unsigned scan_processor_forms()
     forms |= scan_form_neon;
 #endif
     return forms;
-}
-
-uint32_t scan_form_odd_bytes(unsigned kind, const scan_classes* classes, const unsigned char* p)
-{
-    switch (kind) {
-    case scan_form_plain:
-        return scan_plain::window_at(p, scan_plain::make(classes)).odd;
-#if defined(HDRSCAN_FORM_SSE2)
-    case scan_form_sse2:
-        return scan_sse2::window_at(p, scan_sse2::make(classes)).odd;
-#endif
-#if defined(HDRSCAN_FORM_AVX2)
-    case scan_form_avx2:
-        return odd_bytes_avx2(classes, p);
-#endif
-#if defined(HDRSCAN_FORM_NEON)
-    case scan_form_neon:
-        return scan_neon::window_at(p, scan_neon::make(classes)).odd;
-#endif
-    }
-    return 0;
 }

@@ -375,9 +375,11 @@ HDRSCAN_ALWAYS_INLINE void scan_copy_lowered(const char* from, size_t n, char* t
 }
 
 // ---------------------------------------------------------------------------
-// The forms. Each gives the include line test (scan/lines.h) the same
-// four things: a setup, made once for a read buffer from the classes and
-// kept in registers; the search for the first '#' or Ctrl-Z at or after
+// The forms, each made for the byte classes it is given when the program
+// is compiled, so that what they count (the stop bytes, the odd ones a
+// range leaves) is counted by the compiler. Each gives the include line
+// test (scan/lines.h) the same four things: a setup, made once for a read
+// buffer and kept in registers; the search for the first '#' or Ctrl-Z at or after
 // from, in a text that ends at a '#' (the stop) with scan_search_step
 // bytes past it readable, returning where it stands; the window of the 32 bytes at p, all
 // readable; and whether the bytes strictly between the window's indices
@@ -397,12 +399,12 @@ const unsigned char* scan_next_hash_neon(const unsigned char* from);
 
 // The plain form: a byte at a time by the classes, the search a word at a
 // time.
-struct scan_plain {
+template<const scan_classes& classes> struct scan_plain {
     struct setup {
         const unsigned char* of;
     };
 
-    static setup make(const scan_classes* classes) { return {classes->of}; }
+    static setup make() { return {classes.of}; }
 
     static HDRSCAN_ALWAYS_INLINE const unsigned char* next_hash_or_end(
         const unsigned char* from, const setup&)
@@ -480,33 +482,28 @@ HDRSCAN_ALWAYS_INLINE const unsigned char* scan_find_hash_sse2(const unsigned ch
 }
 
 // The SSE2 form: two 16-byte looks for a window, the plain bytes told by
-// their range and the odd ones inside it.
-struct scan_sse2 {
+// their range and the odd ones inside it, where the classes' range tells them; for
+// a table it cannot tell, a name's bytes are looked up one by one.
+template<const scan_classes& classes> struct scan_sse2 {
     struct setup {
         __m128i line_end, quote, plain_low, plain_span;
-        __m128i stops[4];
-        unsigned stop_count;
-        __m128i exceptions[8];
-        unsigned exception_count;
-        bool odd_in_window;       // the window's odd mask tells every byte
-        const unsigned char* of;  // else the classes do, a byte at a time
+        __m128i stops[sizeof classes.stops];
+        __m128i exceptions[sizeof classes.exceptions];
+        const unsigned char* of;
     };
 
-    static setup make(const scan_classes* classes)
+    static setup make()
     {
         setup s;
         s.line_end = _mm_set1_epi8(10);
         s.quote = _mm_set1_epi8('"');
-        s.stop_count = classes->stop_count;
-        for (unsigned k = 0; k < s.stop_count; ++k)
-            s.stops[k] = _mm_set1_epi8(static_cast<char>(classes->stops[k]));
-        s.plain_low = _mm_set1_epi8(static_cast<char>(classes->plain_low));
-        s.plain_span = _mm_set1_epi8(static_cast<char>(classes->plain_span));
-        s.exception_count = classes->exception_count;
-        s.odd_in_window = classes->range_exact;
-        s.of = classes->of;
-        for (unsigned k = 0; k < s.exception_count; ++k)
-            s.exceptions[k] = _mm_set1_epi8(static_cast<char>(classes->exceptions[k]));
+        for (unsigned k = 0; k < classes.stop_count; ++k)
+            s.stops[k] = _mm_set1_epi8(static_cast<char>(classes.stops[k]));
+        s.plain_low = _mm_set1_epi8(static_cast<char>(classes.plain_low));
+        s.plain_span = _mm_set1_epi8(static_cast<char>(classes.plain_span));
+        for (unsigned k = 0; k < classes.exception_count; ++k)
+            s.exceptions[k] = _mm_set1_epi8(static_cast<char>(classes.exceptions[k]));
+        s.of = classes.of;
         return s;
     }
 
@@ -516,21 +513,26 @@ struct scan_sse2 {
         return scan_find_hash_sse2(from);
     }
 
-    // The four masks of 16 bytes, in the low 16 bits of each.
+    // The four masks of 16 bytes, in the low 16 bits of each; the odd one
+    // only where the range tells it.
     static HDRSCAN_ALWAYS_INLINE scan_window half_window(__m128i v, const setup& s)
     {
-        __m128i stop = _mm_setzero_si128();
-        for (unsigned k = 0; k < s.stop_count; ++k)
+        __m128i stop = _mm_cmpeq_epi8(v, s.stops[0]);
+        for (unsigned k = 1; k < classes.stop_count; ++k)
             stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, s.stops[k]));
-        // A byte is in the plain range when b - low is at most span, unsigned.
-        __m128i x = _mm_sub_epi8(v, s.plain_low);
-        __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, s.plain_span), x);
-        for (unsigned k = 0; k < s.exception_count; ++k)
-            plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
+        uint32_t odd = 0;
+        if (classes.range_exact) {
+            // A byte is in the plain range when b - low is at most span,
+            // unsigned.
+            __m128i x = _mm_sub_epi8(v, s.plain_low);
+            __m128i plain = _mm_cmpeq_epi8(_mm_min_epu8(x, s.plain_span), x);
+            for (unsigned k = 0; k < classes.exception_count; ++k)
+                plain = _mm_andnot_si128(_mm_cmpeq_epi8(v, s.exceptions[k]), plain);
+            odd = static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu;
+        }
         return {static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s.line_end))),
             static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, s.quote))),
-            static_cast<uint32_t>(_mm_movemask_epi8(stop)),
-            static_cast<uint32_t>(_mm_movemask_epi8(plain)) ^ 0xffffu};
+            static_cast<uint32_t>(_mm_movemask_epi8(stop)), odd};
     }
 
     static HDRSCAN_ALWAYS_INLINE scan_window window_at(const unsigned char* p, const setup& s)
@@ -547,7 +549,7 @@ struct scan_sse2 {
     static HDRSCAN_ALWAYS_INLINE bool name_has_odd(
         const scan_window& w, const unsigned char* p, uint32_t first, uint32_t second, const setup& s)
     {
-        if (!s.odd_in_window) {
+        if (!classes.range_exact) {
             for (uint32_t i = first + 1; i < second; ++i) {
                 if (s.of[p[i]] & scan_class_odd)
                     return true;
@@ -628,12 +630,12 @@ __attribute__((target("avx2"))) HDRSCAN_ALWAYS_INLINE const unsigned char* scan_
 // halves of each byte, and no copies of registers that SSE2's two-operand
 // forms need. Its calls are inlined by the test made for it, which is
 // flattened: a function for other processors cannot take AVX2 code inline.
-struct scan_avx2 {
+template<const scan_classes& classes> struct scan_avx2 {
     struct setup {
         __m256i hash_or_end, line_end, quote, stops, low_nibble, odd_low, odd_high, odd_top;
     };
 
-    __attribute__((target("avx2"))) static setup make(const scan_classes* classes)
+    __attribute__((target("avx2"))) static setup make()
     {
         setup s;
         s.hash_or_end = _mm256_broadcastsi128_si256(
@@ -641,14 +643,13 @@ struct scan_avx2 {
         s.line_end = _mm256_set1_epi8(10);
         s.quote = _mm256_set1_epi8('"');
         // The stop bytes by the same lookup as '#' and Ctrl-Z.
-        s.stops = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->stop_halves)));
+        s.stops =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.stop_halves)));
         s.low_nibble = _mm256_set1_epi8(15);
         s.odd_top = _mm256_set1_epi8(0x7f);
-        s.odd_low =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->odd_low)));
+        s.odd_low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.odd_low)));
         s.odd_high =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes->odd_high)));
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.odd_high)));
         return s;
     }
 
@@ -686,30 +687,29 @@ struct scan_avx2 {
 
 #if defined(HDRSCAN_FORM_NEON)
 // The NEON form: two 16-byte looks for a window, the odd bytes by the
-// range where the table is one, else by its rows.
-struct scan_neon {
+// range where the classes' table is one, else by its rows.
+template<const scan_classes& classes> struct scan_neon {
     struct setup {
         uint8x16_t bits, plain_low, plain_span, low_nibble, rows_low, rows_high;
-        uint8x16_t stops[4];
-        unsigned stop_count;
-        bool by_range;  // the plain bytes are one range: two comparisons tell them
+        uint8x16_t stops[sizeof classes.stops];
     };
 
-    static setup make(const scan_classes* classes)
+    // The plain bytes are one range: two comparisons tell them.
+    static constexpr bool by_range = classes.range_exact && classes.exception_count == 0;
+
+    static setup make()
     {
         static const unsigned char bit_of_lane[16] = {
             1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
         setup s;
         s.bits = vld1q_u8(bit_of_lane);
-        s.plain_low = vdupq_n_u8(classes->plain_low);
-        s.plain_span = vdupq_n_u8(classes->plain_span);
+        s.plain_low = vdupq_n_u8(classes.plain_low);
+        s.plain_span = vdupq_n_u8(classes.plain_span);
         s.low_nibble = vdupq_n_u8(15);
-        s.rows_low = vld1q_u8(classes->rows[0]);
-        s.rows_high = vld1q_u8(classes->rows[1]);
-        s.by_range = classes->range_exact && classes->exception_count == 0;
-        s.stop_count = classes->stop_count;
-        for (unsigned k = 0; k < s.stop_count; ++k)
-            s.stops[k] = vdupq_n_u8(classes->stops[k]);
+        s.rows_low = vld1q_u8(classes.rows[0]);
+        s.rows_high = vld1q_u8(classes.rows[1]);
+        for (unsigned k = 0; k < classes.stop_count; ++k)
+            s.stops[k] = vdupq_n_u8(classes.stops[k]);
         return s;
     }
 
@@ -729,12 +729,12 @@ struct scan_neon {
         for (int h = 0; h < 2; ++h) {
             line_end[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8(10)), s.bits);
             quote[h] = vandq_u8(vceqq_u8(v[h], vdupq_n_u8('"')), s.bits);
-            uint8x16_t any_stop = vdupq_n_u8(0);
-            for (unsigned k = 0; k < s.stop_count; ++k)
+            uint8x16_t any_stop = vceqq_u8(v[h], s.stops[0]);
+            for (unsigned k = 1; k < classes.stop_count; ++k)
                 any_stop = vorrq_u8(any_stop, vceqq_u8(v[h], s.stops[k]));
             stop[h] = vandq_u8(any_stop, s.bits);
             uint8x16_t plain;
-            if (s.by_range) {
+            if (by_range) {
                 plain = vcleq_u8(vsubq_u8(v[h], s.plain_low), s.plain_span);
             } else {
                 // The row of the byte's low four bits, from the table of its
@@ -762,10 +762,5 @@ struct scan_neon {
     }
 };
 #endif
-
-// The odd bytes of the 32 bytes at p (bit i for byte i, over the bytes
-// before the first LF) as the form of the given kind tells them from
-// classes; 0 for a kind this build has no form of.
-uint32_t scan_form_odd_bytes(unsigned kind, const scan_classes* classes, const unsigned char* p);
 
 #endif

@@ -19,6 +19,18 @@ bool scan_write_name(list_output* out, const char* name, size_t length, bool roo
 
 namespace {
 
+// The forms, made for the run's byte classes.
+typedef scan_plain<scan_line_classes> plain_form;
+#if defined(HDRSCAN_FORM_SSE2)
+typedef scan_sse2<scan_line_classes> sse2_form;
+#endif
+#if defined(HDRSCAN_FORM_AVX2)
+typedef scan_avx2<scan_line_classes> avx2_form;
+#endif
+#if defined(HDRSCAN_FORM_NEON)
+typedef scan_neon<scan_line_classes> neon_form;
+#endif
+
 // The loop of each form's include line test, out of line for each value of
 // room (scan_decide_run).
 template<class form, bool room>
@@ -29,15 +41,15 @@ HDRSCAN_NOINLINE const unsigned char* decide_run(scan_run* run, const typename f
 
 size_t decide_lines_plain(scan_reader* r, list_output* out)
 {
-    return scan_decide_lines_with<scan_plain>(
-        r, out, decide_run<scan_plain, true>, decide_run<scan_plain, false>);
+    return scan_decide_lines_with<plain_form>(
+        r, out, decide_run<plain_form, true>, decide_run<plain_form, false>);
 }
 
 #if defined(HDRSCAN_FORM_SSE2)
 size_t decide_lines_sse2(scan_reader* r, list_output* out)
 {
-    return scan_decide_lines_with<scan_sse2>(
-        r, out, decide_run<scan_sse2, true>, decide_run<scan_sse2, false>);
+    return scan_decide_lines_with<sse2_form>(
+        r, out, decide_run<sse2_form, true>, decide_run<sse2_form, false>);
 }
 #endif
 
@@ -46,22 +58,22 @@ size_t decide_lines_sse2(scan_reader* r, list_output* out)
 // a function for other processors cannot take AVX2 code inline.
 template<bool room>
 __attribute__((target("avx2,bmi,bmi2"), flatten)) HDRSCAN_NOINLINE const unsigned char* decide_run_avx2(
-    scan_run* run, const scan_avx2::setup& setup)
+    scan_run* run, const avx2_form::setup& setup)
 {
-    return scan_decide_run<scan_avx2, room>(run, setup);
+    return scan_decide_run<avx2_form, room>(run, setup);
 }
 
 __attribute__((target("avx2,bmi,bmi2"))) size_t decide_lines_avx2(scan_reader* r, list_output* out)
 {
-    return scan_decide_lines_with<scan_avx2>(r, out, decide_run_avx2<true>, decide_run_avx2<false>);
+    return scan_decide_lines_with<avx2_form>(r, out, decide_run_avx2<true>, decide_run_avx2<false>);
 }
 #endif
 
 #if defined(HDRSCAN_FORM_NEON)
 size_t decide_lines_neon(scan_reader* r, list_output* out)
 {
-    return scan_decide_lines_with<scan_neon>(
-        r, out, decide_run<scan_neon, true>, decide_run<scan_neon, false>);
+    return scan_decide_lines_with<neon_form>(
+        r, out, decide_run<neon_form, true>, decide_run<neon_form, false>);
 }
 #endif
 

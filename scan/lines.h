@@ -263,7 +263,7 @@ inline size_t scan_decide_lines_with(scan_reader* r, list_output* out,
     const unsigned char* (*with_room)(scan_run* run, const typename form::setup& setup),
     const unsigned char* (*without_room)(scan_run* run, const typename form::setup& setup))
 {
-    const typename form::setup setup = form::make(&scan_line_classes);
+    const typename form::setup setup = form::make();
     scan_run run;
     run.text = scan_reader_text(r);
     run.text_end = run.text + r->len;

@@ -524,73 +524,147 @@ TEST_P(scan_source_test, read_error_completes_the_entry_and_tells_why)
 
 #endif
 
-// A name is copied straight into the outputs only where the line test's
-// form calls none of its bytes odd: held to the table the classes come
-// from, for tables a range describes, a range with holes, more holes than
-// SSE2's range form takes (it then calls every byte odd; the other forms
-// read any table), none and all plain, and random ones,
-// with each byte value at each place of the 32 bytes.
+// The tables of plain bytes the forms are held to: a range (the printable
+// bytes), a range with holes, more holes than SSE2's range takes, none and
+// all plain, and random ones. Every other class is the line test's own.
+constexpr scan_byte_bits plain_table(int n)
+{
+    scan_byte_bits bits = scan_line_bytes();
+    unsigned seed = 7;
+    for (int k = 6; k < n; ++k) {
+        for (int v = 0; v < 256; ++v)
+            seed = seed * 1103515245u + 12345u;
+    }
+    const char* holes = n == 1 ? "#" : n == 2 ? "#$%" : n == 3 ? "!#$%(*:;=?[\\{|~" : "";
+    for (int v = 0; v < 256; ++v) {
+        bool plain = v >= 0x21 && v < 0x7f;
+        for (const char* h = holes; *h; ++h)
+            plain = plain && v != static_cast<unsigned char>(*h);
+        if (n == 4)
+            plain = false;
+        if (n == 5)
+            plain = true;
+        if (n >= 6) {
+            seed = seed * 1103515245u + 12345u;
+            plain = (seed >> 16) % 3 != 0;
+        }
+        bits.of[v] =
+            static_cast<unsigned char>((bits.of[v] & ~scan_class_odd) | (plain ? 0 : scan_class_odd));
+    }
+    return bits;
+}
+
+constexpr scan_classes table0 = scan_make_classes(plain_table(0).of);
+constexpr scan_classes table1 = scan_make_classes(plain_table(1).of);
+constexpr scan_classes table2 = scan_make_classes(plain_table(2).of);
+constexpr scan_classes table3 = scan_make_classes(plain_table(3).of);
+constexpr scan_classes table4 = scan_make_classes(plain_table(4).of);
+constexpr scan_classes table5 = scan_make_classes(plain_table(5).of);
+constexpr scan_classes table6 = scan_make_classes(plain_table(6).of);
+constexpr scan_classes table7 = scan_make_classes(plain_table(7).of);
+constexpr scan_classes table8 = scan_make_classes(plain_table(8).of);
+constexpr scan_classes table9 = scan_make_classes(plain_table(9).of);
+
+// Whether the form made for c calls any byte strictly between first and
+// second of the 32 bytes at p odd, as the line test asks it of a name.
+template<class form>
+HDRSCAN_ALWAYS_INLINE bool form_name_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
+{
+    typename form::setup s = form::make();
+    return form::name_has_odd(form::window_at(p, s), p, first, second, s);
+}
+
+template<const scan_classes& c> bool plain_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
+{
+    return form_name_has_odd<scan_plain<c>>(p, first, second);
+}
+#if defined(HDRSCAN_FORM_SSE2)
+template<const scan_classes& c> bool sse2_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
+{
+    return form_name_has_odd<scan_sse2<c>>(p, first, second);
+}
+#endif
+#if defined(HDRSCAN_FORM_AVX2)
+template<const scan_classes& c>
+__attribute__((target("avx2,bmi,bmi2"), flatten)) bool avx2_has_odd(
+    const unsigned char* p, uint32_t first, uint32_t second)
+{
+    return form_name_has_odd<scan_avx2<c>>(p, first, second);
+}
+#endif
+#if defined(HDRSCAN_FORM_NEON)
+template<const scan_classes& c> bool neon_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
+{
+    return form_name_has_odd<scan_neon<c>>(p, first, second);
+}
+#endif
+
+// Every form this build holds, made for the table c.
+struct table_forms {
+    const scan_classes* classes;
+    std::vector<std::pair<const char*, bool (*)(const unsigned char*, uint32_t, uint32_t)>> forms;
+};
+
+template<const scan_classes& c> table_forms forms_of()
+{
+    table_forms t = {&c, {{"plain", plain_has_odd<c>}}};
+#if defined(HDRSCAN_FORM_SSE2)
+    t.forms.push_back({"sse2", sse2_has_odd<c>});
+#endif
+#if defined(HDRSCAN_FORM_AVX2)
+    if (scan_processor_forms() & scan_form_avx2)
+        t.forms.push_back({"avx2", avx2_has_odd<c>});
+#endif
+#if defined(HDRSCAN_FORM_NEON)
+    t.forms.push_back({"neon", neon_has_odd<c>});
+#endif
+    return t;
+}
+
+// A name is put straight into the outputs only where the line test's form
+// calls none of its bytes odd: each form, made for each table, with each
+// byte value at each place of a name, alone and among others. Where a
+// form can read the table (a range and up to 8 holes: the first three
+// tables and none and all plain) it calls no other byte odd.
 TEST(line_test, odd_bytes_follow_the_plain_table)
 {
-    std::vector<std::vector<unsigned char>> tables;
-    std::vector<unsigned char> table(256, 0);
-    for (int v = 0x21; v < 0x7f; ++v)
-        table[static_cast<size_t>(v)] = 1;
-    tables.push_back(table);
-    for (const char* hole : {"#", "#$%", "!#$%(*:;=?[\\{|~"}) {
-        std::vector<unsigned char> t = table;
-        for (const char* c = hole; *c; ++c)
-            t[static_cast<unsigned char>(*c)] = 0;
-        tables.push_back(t);
-    }
-    tables.push_back(std::vector<unsigned char>(256, 0));
-    tables.push_back(std::vector<unsigned char>(256, 1));
-    unsigned seed = 7;
-    for (int k = 0; k < 4; ++k) {
-        std::vector<unsigned char> t(256);
-        for (unsigned char& v : t) {
-            seed = seed * 1103515245u + 12345u;
-            v = (seed >> 16) % 3 != 0;
-        }
-        tables.push_back(t);
-    }
-    for (size_t n = 0; n < tables.size(); ++n) {
-        // The line test's own classes, but for the plain bytes.
-        scan_byte_bits bits = scan_line_bytes();
-        for (int v = 0; v < 256; ++v) {
-            bits.of[v] = static_cast<unsigned char>(bits.of[v] & ~scan_class_odd);
-            if (!tables[n][static_cast<size_t>(v)])
-                bits.of[v] = static_cast<unsigned char>(bits.of[v] | scan_class_odd);
-        }
-        scan_classes classes = scan_make_classes(bits.of);
-        unsigned char bytes[64] = {};
-        for (unsigned kind : harness_form_kinds())
+    const table_forms tables[] = {forms_of<table0>(), forms_of<table1>(), forms_of<table2>(),
+        forms_of<table3>(), forms_of<table4>(), forms_of<table5>(), forms_of<table6>(), forms_of<table7>(),
+        forms_of<table8>(), forms_of<table9>()};
+    for (size_t n = 0; n < sizeof tables / sizeof tables[0]; ++n) {
+        const scan_classes* c = tables[n].classes;
+        auto odd = [c](unsigned char b) { return (c->of[b] & scan_class_odd) != 0; };
+        for (const auto& form : tables[n].forms) {
+            unsigned char bytes[64] = {};
             for (int v = 0; v < 256; ++v) {
-                for (size_t at = 0; at < 32; ++at) {
-                    // Letters around the one byte: no LF, after which the
-                    // masks need not tell.
+                // No LF, after which the masks need not tell, and no byte
+                // the test would take for the name's end.
+                if (v == '\n')
+                    continue;
+                for (uint32_t at = 1; at < 31; ++at) {
                     for (size_t i = 0; i < 32; ++i)
                         bytes[i] = static_cast<unsigned char>('a' + (i + static_cast<size_t>(v)) % 26);
                     bytes[at] = static_cast<unsigned char>(v);
-                    uint32_t odd = scan_form_odd_bytes(kind, &classes, bytes);
-                    uint32_t wanted = 0;
-                    for (size_t i = 0; i < 32; ++i) {
-                        if (!tables[n][bytes[i]])
-                            wanted |= uint32_t {1} << i;
+                    bool alone = form.second(bytes, at - 1, at + 1);
+                    bool among = form.second(bytes, 0, 31);
+                    bool wanted_among = false;
+                    for (uint32_t i = 1; i < 31; ++i)
+                        wanted_among = wanted_among || odd(bytes[i]);
+                    std::string where = std::string(form.first) + ", table " + std::to_string(n) + ", byte " +
+                        std::to_string(v) + " at " + std::to_string(at);
+                    if (odd(bytes[at])) {
+                        ASSERT_TRUE(alone) << where;
                     }
-                    // The masks tell only the bytes before an LF.
-                    uint32_t seen = v == 10 ? (uint32_t {1} << at) - 1 : ~uint32_t {0};
-                    // Every byte that is not plain is odd; and where a form can
-                    // read the table (a range and up to 8 holes: the first
-                    // three tables and the last but random ones), no other.
-                    ASSERT_EQ(odd & wanted & seen, wanted & seen)
-                        << harness_form_name(kind) << ", table " << n << ", byte " << v << " at " << at;
+                    if (wanted_among) {
+                        ASSERT_TRUE(among) << where;
+                    }
                     if (n < 3 || n == 4 || n == 5) {
-                        ASSERT_EQ(odd & seen, wanted & seen)
-                            << harness_form_name(kind) << ", table " << n << ", byte " << v << " at " << at;
+                        ASSERT_EQ(alone, odd(bytes[at])) << where;
+                        ASSERT_EQ(among, wanted_among) << where;
                     }
                 }
             }
+        }
     }
 }
 
