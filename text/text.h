@@ -20,15 +20,12 @@
 // lands past the blank is written over by what comes next.
 enum { text_spare = 32 };
 
-// The spare bytes as one block: a type the compiler moves whole, in the
-// widest registers the processor of the function that copies has (one
-// AVX2 register, two SSE2 ones, words elsewhere).
-typedef unsigned char text_block __attribute__((vector_size(text_spare), aligned(1), may_alias));
-
-// Copies the text_spare bytes at from to to.
+// Copies the text_spare bytes at from to to: a few moves of the widest
+// registers the machine has, even where the build is freestanding (DOS)
+// and memcpy a call of its own.
 inline void text_copy_block(void* to, const void* from)
 {
-    *static_cast<text_block*>(to) = *static_cast<const text_block*>(from);
+    __builtin_memcpy(to, from, text_spare);
 }
 
 // A text stream open for writing.
