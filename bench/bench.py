@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs hdrscan side by side with the floor program and with gcc -MM -MG.
 
-  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...] [--plot FILE]
+  bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...] [--plot FILE] [--vs OTHER]
 
 Corpora are generated into a temporary folder (never into the repository).
 Each case warms up once, then runs the two commands alternately N times
@@ -14,7 +14,9 @@ hdrscan's is: the least any program can do for the same job. With --plot,
 the shapes' times are drawn against their share of include lines into
 FILE (a PNG), where matplotlib is installed (Debian: python3-matplotlib).
 Instruction counts, steadier than times on a shared machine, come from
-bench/instructions.py.
+bench/instructions.py. With --vs OTHER, every case runs hdrscan side by
+side with another build of it in place of the floor and gcc, and the
+ratio is hdrscan's time to the other's: how a change moves the time.
 """
 import argparse
 import os
@@ -128,6 +130,30 @@ def plot(points, path):
     print("plot    drawn into %s" % path, flush=True)
 
 
+def vs_cases(args, hdrscan, peak, d, shapes, headers, run_case):
+    """Every case with hdrscan and args.vs side by side, and their peak memory."""
+    other = os.path.abspath(args.vs)
+    print("hdrscan against %s, %d runs each after a warm-up, medians; ratio hdrscan / other" % (other, args.runs))
+    cases = []
+    if run_case("many"):
+        cases.append(("many", d("many"), "20,000 sources of 12 KiB"))
+    if run_case("big"):
+        cases.append(("big", d("big"), "one 1 GiB source, 1% includes"))
+    if run_case("shapes"):
+        cases += [("shape", d(name), label) for name, _, label, _, _ in shapes]
+    if headers and run_case("headers"):
+        cases.append(("headers", d("headers"), "this machine's %s, flat" % headers))
+    if run_case("wide"):
+        cases += [("wide", d("wide100k"), "100,000 entries"), ("wide", d("wide10k"), "10,000 entries")]
+    for name, cwd, label in cases:
+        a, b = side_by_side([hdrscan], [other], cwd, cwd, args.runs)
+        line(name, "hdrscan", a, "other", b, "   %s" % label)
+    if run_case("memory"):
+        for name in ("small", "big64", "big"):
+            print("memory  peak RSS on %-6s hdrscan %d KiB, other %d KiB"
+                  % (name, peak_rss(peak, hdrscan, d(name)), peak_rss(peak, other, d(name))), flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(TOP, "build"))
@@ -137,6 +163,7 @@ def main():
     ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, headers, wide, peer, memory)")
     ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
     ap.add_argument("--plot", help="draw the shapes' times against their share of includes into this PNG")
+    ap.add_argument("--vs", help="another hdrscan binary to run side by side with, in place of the floor")
     args = ap.parse_args()
     wanted = set(args.cases.split(",")) if args.cases else None
     run_case = lambda name: wanted is None or name in wanted
@@ -188,6 +215,11 @@ def main():
             if not os.path.isdir(d(name)):
                 gen(how[0], d(name), *how[1:])
 
+    if args.vs:
+        vs_cases(args, hdrscan, peak, d, shapes, headers, run_case)
+        if not args.keep and not args.work:
+            shutil.rmtree(work)
+        return
     print("hdrscan benchmark, %d runs each after a warm-up, medians; the floor reads 1 MiB at a time "
           "and writes the list's bytes; corpora in %s" % (args.runs, work))
     if run_case("many"):

@@ -3,7 +3,8 @@
 
   bench/instructions.py [--build DIR] [--hdrscan BIN]... [--work DIR] [--mib N] [--emulator CMD]
 
-Wall time on a shared machine moves by a tenth or more between runs; the
+The shapes are bench.py's, and the machine's own headers where it has
+them. Wall time on a shared machine moves by a tenth or more between runs; the
 instructions a run executes do not, so they show what a change to the
 scanner costs or saves per include name and per byte. Each --hdrscan is
 measured on the same corpora, side by side (the first one is the build's
@@ -31,12 +32,15 @@ SHAPES = [
     ("allinc", ["allinc"], "every line"),
     ("hashes", ["hashes"], "'#' every 84"),
 ]
+# Real text where the machine has it: its C headers, flat (its size is
+# the machine's own, not --mib).
+HEADERS = [("headers", ["headers", "/usr/include"], "real headers")] if os.path.isdir("/usr/include") else []
 
 
 def corpus(work, name, how, mib):
     path = os.path.join(work, name)
     if not os.path.isdir(path):
-        args = [how[0], path, mib] + how[1:]
+        args = [how[0], path] + how[1:] if how[0] == "headers" else [how[0], path, mib] + how[1:]
         subprocess.run([sys.executable, os.path.join(HERE, "gen_corpus.py")] + [str(a) for a in args], check=True)
     return path
 
@@ -55,16 +59,16 @@ def instructions(hdrscan, cwd, emulator):
     return int(found.group(1).replace(",", "")), listed.count(b" ")
 
 
-def print_rows(work, binaries, mib, count):
+def print_rows(work, binaries, mib, count, shapes=SHAPES + HEADERS):
     """Prints a row for each shape: the instructions per name (or per byte)
     of each binary, as count(binary, folder) gives them with the names it
     listed, and with two binaries their ratio."""
-    for name, how, label in SHAPES:
+    for name, how, label in shapes:
         cwd = corpus(work, name, how, mib)
         figures = []
         for b in binaries:
             ir, names = count(os.path.abspath(b), cwd)
-            size = os.path.getsize(os.path.join(cwd, "BIG.C"))
+            size = sum(os.path.getsize(os.path.join(cwd, f)) for f in os.listdir(cwd) if f.endswith((".C", ".CPP")))
             figures.append(ir / names if names else ir / size)
         unit = "/name" if names else "/byte"
         row = "%-13s" % label + "".join("%11.3f%s" % (f, unit) for f in figures)

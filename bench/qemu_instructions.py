@@ -19,7 +19,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from instructions import print_rows  # noqa: E402
+from instructions import SHAPES, print_rows  # noqa: E402
 
 BLOCK = re.compile(r"^IN:")
 INSN = re.compile(r"^0x([0-9a-f]+):")
@@ -68,7 +68,9 @@ def main():
     qemu = args.qemu.split()
     print("guest instructions under %s, %d MiB sources; per name where the shape has names, else per byte"
           % (qemu[0], args.mib))
-    print_rows(work, args.hdrscan, args.mib, lambda b, cwd: guest_instructions(qemu, b, cwd))
+    # The generated shapes only: the log of a run over a machine's headers
+    # would take gigabytes.
+    print_rows(work, args.hdrscan, args.mib, lambda b, cwd: guest_instructions(qemu, b, cwd), SHAPES)
 
 
 if __name__ == "__main__":

@@ -26,6 +26,7 @@ import os
 import pathlib
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -80,13 +81,22 @@ def build_and_test(worker, jobs, label):
     r = subprocess.run(["cmake", "--build", build, "-j", str(jobs)], capture_output=True, text=True)
     if r.returncode:
         return False, [r.stdout[-3000:] + r.stderr[-3000:]]
-    command = ["ctest", "--test-dir", build, "-j", str(jobs), "--timeout", "300"]
+    command = ["ctest", "--test-dir", build, "-j", str(jobs)]
     if label:
         command += ["-L", label]
-    r = subprocess.run(command, capture_output=True, text=True)
-    failed = re.findall(r"^\s*\d+ - (\S+)", r.stdout, flags=re.M)
-    if r.returncode and not failed:
-        failed = ["(ctest: " + r.stdout[-500:] + ")"]
+    # A fault that makes a test hang fails it once ctest's bound of some
+    # minutes runs out; the whole suite is given that much, no more.
+    run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                           start_new_session=True)
+    try:
+        out, _ = run.communicate(timeout=600)
+    except subprocess.TimeoutExpired:
+        os.killpg(run.pid, signal.SIGKILL)
+        run.communicate()
+        return True, ["(the suite did not end in 600 s: a test hangs)"]
+    failed = re.findall(r"^\s*\d+ - (\S+)", out, flags=re.M)
+    if run.returncode and not failed:
+        failed = ["(ctest: " + out[-500:] + ")"]
     return True, failed
 
 

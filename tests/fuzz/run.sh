@@ -2,9 +2,8 @@
 # Builds a fuzz target with clang and runs it:
 #   tests/fuzz/run.sh [SECONDS] [JOBS] [TARGET]
 # TARGET is fuzz_scan (the default) or fuzz_lines (include lines where the
-# line test and the exact path meet), on the code this machine takes; with
-# _sse2 after it, the code of x86-64 machines without AVX2, with _scalar
-# the code of machines without SSE2.
+# line test and the exact path meet); every input goes through every form
+# of the searches this processor runs.
 # The corpus grows in build-fuzz/corpus; a failing input is kept in
 # build-fuzz/ as crash-*, and the script exits non-zero.
 set -euo pipefail
