@@ -194,6 +194,15 @@ const char* discard_note(const text_writer* list_file)
 // reported).
 int generate_list(const run_state* run, const char* list_name)
 {
+    if (!list_name[0]) {
+        // The system's answer, "No such file or directory" after an empty
+        // name, would not say what is wrong.
+        message* m = &run_message;
+        m->length = 0;
+        append(m, "hdrscan: the list file's name is empty");
+        send_message(run, m);
+        return 1;
+    }
     text_writer list_file;
     if (!text_create(&list_file, list_name)) {
         // Without a list file there is nothing to generate into; a makefile
