@@ -20,9 +20,13 @@ cmake --install "$build" --prefix "$work/prefix" >/dev/null
 [ -f "$work/prefix/share/doc/hdrscan/LICENSE" ] || fail "no share/doc/hdrscan/LICENSE installed"
 "$@" "$work/prefix/bin/hdrscan" -o 2>&1 | grep -q "usage:  HDRSCAN" || fail "installed binary does not run"
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pack" >cpack.log 2>&1) ||
+# Run from another folder, cpack puts the package in the build folder.
+mkdir "$work/elsewhere"
+rm -f "$build"/*.deb
+(cd "$work/elsewhere" && cpack -G DEB --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$work"/pack/*.deb 2>/dev/null | head -n 1)
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "cpack left $(ls -A "$work/elsewhere") in the folder it ran in"
+deb=$(ls "$build"/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 contents=$(dpkg-deb --contents "$deb")
 # The same files on every machine: the binary, the man page and the
