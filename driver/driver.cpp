@@ -179,6 +179,15 @@ void report_left_out(const run_state* run, const char* source, const list_output
     }
 }
 
+// The note of a message about a list that was taken away, as list_file's
+// outcome tells it; null where the file was left as it was (a device).
+const char* discard_note(const text_writer* list_file)
+{
+    return list_file->outcome == plat_removed ? "list removed"
+        : list_file->outcome == plat_emptied  ? "list emptied"
+                                              : nullptr;
+}
+
 // Creates the list file list_name (zero-terminated), writes the entries of
 // every source found for each extension of source_extensions in turn, and
 // closes it. Returns the exit status: 0 when every source was read and
@@ -186,6 +195,15 @@ void report_left_out(const run_state* run, const char* source, const list_output
 // reported).
 int generate_list(const run_state* run, const char* list_name)
 {
+    if (!list_name[0]) {
+        // The system's answer, "No such file or directory" after an empty
+        // name, would not say what is wrong.
+        message* m = &run_message;
+        m->length = 0;
+        append(m, "hdrscan: the list file's name is empty");
+        send_message(run, m);
+        return 1;
+    }
     text_writer list_file;
     if (!text_create(&list_file, list_name)) {
         // Without a list file there is nothing to generate into; a makefile
@@ -200,6 +218,9 @@ int generate_list(const run_state* run, const char* list_name)
     // Static: the notes of left-out names are too big for a DOS stack.
     static list_output out;
     list_attach(&out, run->console, &list_file, run->console_terminal);
+    // Every search lists the same directory: once it has failed, the list
+    // is gone and a second message would tell nothing new.
+    bool directory_failed = false;
     for (int i = 0; i < source_extension_count; ++i) {
         make_spec(source_extensions[i], spec, sizeof spec);
         // The listing for this extension keeps the sources of the next one
@@ -226,19 +247,20 @@ int generate_list(const run_state* run, const char* list_name)
                 status = 1;
             }
         }
-        if (found == search_unreadable) {
-            // The list would silently miss sources.
-            report_failure(run, ".", error);
+        if (found == search_unreadable && !directory_failed) {
+            // The list would silently miss sources, and make would trust
+            // it as it trusts a cut one: it is taken away at once, so the
+            // message can tell what became of it.
+            directory_failed = true;
+            text_discard(&list_file);
+            report_failure(run, ".", error, discard_note(&list_file));
             status = 1;
         }
     }
     if (!text_close_writer(&list_file)) {
         // A cut list would be newer than every source, and make would
         // trust it; without one, make runs hdrscan again.
-        const char* note = list_file.outcome == plat_removed ? "list removed"
-            : list_file.outcome == plat_emptied              ? "list emptied"
-                                                             : nullptr;
-        report_failure(run, list_name, list_file.error, note);
+        report_failure(run, list_name, list_file.error, discard_note(&list_file));
         status = 1;
     }
     return status;

@@ -128,6 +128,12 @@ bool text_flush(text_writer* w);
 // stays, and w->outcome tells what became of it.
 bool text_close_writer(text_writer* w);
 
+// Takes away the file that text_create made for w, whatever was written
+// to it, as a failed close does (plat_discard): for a list that would miss
+// what it should hold. w drops every write after it, its close does
+// nothing more, and w->outcome tells what became of the file.
+void text_discard(text_writer* w);
+
 // ---------------------------------------------------------------------------
 // The pair of outputs.
 

@@ -132,6 +132,16 @@ bool text_close_writer(text_writer* w)
     return w->error == 0;
 }
 
+void text_discard(text_writer* w)
+{
+    if (w->handle == plat_no_handle || !w->name)
+        return;
+    w->outcome = plat_discard(w->handle, w->name, &w->info);
+    w->handle = plat_no_handle;
+    w->len = 0;
+    w->usable = 0;
+}
+
 bool text_pair_reserve(const text_pair* pair, size_t bytes, unsigned char** at)
 {
     bytes += text_spare;

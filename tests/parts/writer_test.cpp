@@ -1,5 +1,5 @@
 // The text writer: LF out as CR LF across every flush, and the room test
-// of its word writes at every offset of its buffer.
+// of its word writes at every offset of its buffer, and a discarded list.
 #include <gtest/gtest.h>
 #include <stddef.h>
 #include <string.h>
@@ -137,5 +137,25 @@ TEST(writer, the_tests_build_stops_a_commit_past_its_reservation)
     remove_tree(dir);
 }
 #endif
+
+TEST(writer, a_discarded_list_takes_no_more_writes)
+{
+    // Bytes gathered before and written after the discard go nowhere: not
+    // into the file, which is gone, nor into another that took its name.
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/out";
+    static text_writer out;
+    ASSERT_TRUE(text_create(&out, path.c_str()));
+    text_write(&out, "gathered\n");
+    text_discard(&out);
+    EXPECT_EQ(out.outcome, plat_removed);
+    EXPECT_FALSE(path_exists(path));
+    write_file(path, "another file\n");
+    text_write(&out, "after\n");
+    text_write_word(&out, "word and slack past it, for the copy", 4);
+    EXPECT_TRUE(text_close_writer(&out));
+    EXPECT_EQ(read_file(path), "another file\n");
+    remove_tree(dir);
+}
 
 }  // namespace

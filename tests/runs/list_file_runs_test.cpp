@@ -69,16 +69,19 @@ TEST_F(list_file_run, list_name_of_a_directory_or_of_nothing)
     ASSERT_EQ(mkdir((dir + "/ADIR").c_str(), 0755), 0);
     struct failure_case {
         std::string name;
-        std::string reason;
+        std::string message;
     } cases[] = {
-        {"ADIR", "Is a directory"},
-        {"", "No such file or directory"},
+        {"ADIR", "hdrscan: ADIR: Is a directory\n"},
+        // The system's "No such file or directory" would not say what is
+        // wrong with a name of nothing.
+        {"", "hdrscan: the list file's name is empty\n"},
     };
     for (const failure_case& c : cases) {
         run_result r = run_tool(dir, {"-o", c.name});
         EXPECT_EQ(r.out, "") << c.name;
-        EXPECT_EQ(r.err, "hdrscan: " + c.name + ": " + c.reason + "\n") << c.name;
+        EXPECT_EQ(r.err, c.message) << c.name;
         EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_FALSE(path_exists(at("DEPENDS.LST"))) << c.name;
     }
 }
 

@@ -58,18 +58,53 @@ TEST_F(source_run, source_that_opens_but_cannot_be_read)
     EXPECT_EQ(list(), listed);
 }
 
-TEST_F(source_run, unreadable_directory_is_reported)
+TEST_F(source_run, unreadable_directory_is_reported_once_and_its_list_taken_away)
 {
-    // Writable and searchable, so the list can be made, but not readable.
-    ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
-    run_result r = run_tool(dir, {}, {stdout_to::file, true});
-    chmod(dir.c_str(), 0755);
-    if (r.status == 126)
-        GTEST_SKIP() << "user 65534 cannot enter " << dir;
-    EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n");
-    EXPECT_EQ(r.err, "hdrscan: .: Permission denied\nhdrscan: .: Permission denied\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(list(), "");
+    // A list that misses sources would be trusted by make as a cut one
+    // would: it goes the same way, and the one message says so.
+    put("A.C", "#include \"a.h\"\n");
+    struct unreadable_case {
+        const char* what;
+        std::string old_list;  // what DEPENDS.LST held before the run; empty for none
+        std::vector<std::string> args;
+        std::string message;
+        std::string target;  // what the link's target holds after the run
+    } cases[] = {
+        {"a new list", "", {}, "hdrscan: .: Permission denied (list removed)\n", "old entries\r\n\r\n"},
+        {"an old list", "A.OBJ:\ta.h \r\n\r\n", {}, "hdrscan: .: Permission denied (list removed)\n",
+            "old entries\r\n\r\n"},
+        {"a list named through a link", "", {"-o", "LINK.LST"},
+            "hdrscan: .: Permission denied (list emptied)\n", ""},
+        {"a device", "", {"-o", "/dev/null"}, "hdrscan: .: Permission denied\n", "old entries\r\n\r\n"},
+    };
+    ASSERT_EQ(symlink("target.lst", at("LINK.LST").c_str()), 0);
+    for (const unreadable_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The files the run as another user must write.
+        put("target.lst", "old entries\r\n\r\n");
+        ASSERT_EQ(chmod(at("target.lst").c_str(), 0666), 0);
+        if (!c.old_list.empty()) {
+            put("DEPENDS.LST", c.old_list);
+            ASSERT_EQ(chmod(at("DEPENDS.LST").c_str(), 0666), 0);
+        }
+        // Writable and searchable, so the list can be made, but not readable.
+        ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
+        run_result r = run_tool(dir, c.args, {stdout_to::file, true});
+        chmod(dir.c_str(), 0755);
+        if (r.status == 126)
+            GTEST_SKIP() << "user 65534 cannot enter " << dir;
+        EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n");
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(path_exists(at("DEPENDS.LST")));
+        EXPECT_EQ(list("target.lst"), c.target);
+    }
+    // The link stays, and a device is never taken away.
+    struct stat st;
+    ASSERT_EQ(lstat(at("LINK.LST").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(source_run, entries_that_are_not_plain_files)

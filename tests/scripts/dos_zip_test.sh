@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Packs the DOS build with cpack and checks the zip as a DOS user meets it:
-# its own name and every name in it 8.3 and upper case, at its top; the
-# program as built; the texts with DOS line ends; the licence as LICENSE
-# says it.
+# Packs the DOS build with cpack, run from another folder, and checks that
+# the zip lands in the build folder and nowhere else, and the zip as a DOS
+# user meets it: its own name and every name in it 8.3 and upper case, at
+# its top; the program as built; the texts with DOS line ends; the licence
+# as LICENSE says it.
 #   dos_zip_test.sh BUILD_DIR LICENSE
 set -euo pipefail
 build=$1
@@ -11,9 +12,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "dos_zip_test: $*" >&2; exit 1; }
 
-(cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$work/pack" >cpack.log 2>&1) ||
+mkdir "$work/elsewhere"
+rm -f "$build"/*.ZIP
+(cd "$work/elsewhere" && cpack -G ZIP --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-python3 - "$work/pack" "$build/hdrscan.com" "$licence" <<'PY' || fail "see above"
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "cpack left $(ls -A "$work/elsewhere") in the folder it ran in"
+python3 - "$build" "$build/hdrscan.com" "$licence" <<'PY' || fail "see above"
 import os, re, sys, zipfile
 pack, program, licence = sys.argv[1:]
 zips = [n for n in os.listdir(pack) if n.lower().endswith(".zip")]

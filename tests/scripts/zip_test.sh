@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Packs a build with cpack -G ZIP and checks that the zip holds each name
-# given (at its top, or in its one top folder); a name ending in .TXT must
-# have DOS line ends, and a Windows program (.exe) must be stripped.
+# Packs a build with cpack -G ZIP, run from another folder, and checks
+# that the zip lands in the build folder and nowhere else, and holds each
+# name given (at its top, or in its one top folder); a name ending in .TXT
+# must have DOS line ends, and a Windows program (.exe) must be stripped.
 #   zip_test.sh BUILD_DIR NAME...
 set -euo pipefail
 build=$1
@@ -10,9 +11,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "zip_test: $*" >&2; exit 1; }
 
-(cd "$work" && cpack -G ZIP --config "$build/CPackConfig.cmake" -B "$work/pack" >cpack.log 2>&1) ||
+mkdir "$work/elsewhere"
+rm -f "$build"/*.zip
+(cd "$work/elsewhere" && cpack -G ZIP --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; fail "cpack failed"; }
-zip=$(ls "$work"/pack/*.zip 2>/dev/null | head -n 1)
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "cpack left $(ls -A "$work/elsewhere") in the folder it ran in"
+zip=$(ls "$build"/*.zip 2>/dev/null | head -n 1)
 [ -n "$zip" ] || fail "cpack made no .zip"
 python3 - "$zip" "$@" <<'PY' || fail "see above"
 import sys, zipfile

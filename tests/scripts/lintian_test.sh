@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Packs the build with cpack -G DEB and holds the package to Debian's
+# standard as lintian knows it: not one error or warning.
+#   lintian_test.sh BUILD_DIR LINTIAN
+set -euo pipefail
+build=$1
+lintian=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "lintian_test: $*" >&2; exit 1; }
+
+# A folder of its own, so that the package test's cpack in the build folder
+# may run at the same time.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/pack/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "cpack made no .deb"
+# Its infos and pedantic notes are shown, but only errors and warnings fail.
+"$lintian" --display-info --pedantic --fail-on error,warning "$deb" || fail "lintian finds fault with $(basename "$deb")"
+echo "lintian_test: ok ($(basename "$deb"))"
