@@ -378,12 +378,14 @@ HDRSCAN_ALWAYS_INLINE void scan_copy_lowered(const char* from, size_t n, char* t
 // The forms, each made for the byte classes it is given when the program
 // is compiled, so that what they count (the stop bytes, the odd ones a
 // range leaves) is counted by the compiler. Each gives the include line
-// test (scan/lines.h) the same four things: a setup, made once for a read
-// buffer and kept in registers; the search for the first '#' or Ctrl-Z at or after
-// from, in a text that ends at a '#' (the stop) with scan_search_step
-// bytes past it readable, returning where it stands; the window of the 32 bytes at p, all
-// readable; and whether the bytes strictly between the window's indices
-// first and second (at most 31) hold one that is not plain in a name.
+// test (scan/lines.h) the same five things: a setup, made once for a read
+// buffer and kept in registers; the search for the first '#' or Ctrl-Z at
+// or after from, in a text that ends at a '#' (the stop) with
+// scan_search_step bytes past it readable, returning where it stands; the
+// window of the 32 bytes at p, all readable; whether the bytes strictly
+// between the window's indices first and second (at most 31) hold one that
+// is not plain in a name; and the move of a fixed number of bytes in its
+// own registers.
 
 // Out of line, as the exact path takes them (scan/forms.cpp).
 const unsigned char* scan_next_hash_plain(const unsigned char* from);
@@ -440,6 +442,12 @@ template<const scan_classes& classes> struct scan_plain {
         const scan_window& w, const unsigned char*, uint32_t first, uint32_t second, const setup&)
     {
         return w.odd & scan_between(first, second);
+    }
+
+    // Moves n bytes, n fixed, as the machine's registers take them.
+    template<size_t n> static HDRSCAN_ALWAYS_INLINE void copy(void* to, const void* from)
+    {
+        __builtin_memcpy(to, from, n);
     }
 };
 
@@ -558,6 +566,11 @@ template<const scan_classes& classes> struct scan_sse2 {
         }
         return w.odd & scan_between(first, second);
     }
+
+    template<size_t n> static HDRSCAN_ALWAYS_INLINE void copy(void* to, const void* from)
+    {
+        __builtin_memcpy(to, from, n);
+    }
 };
 #endif
 
@@ -643,11 +656,12 @@ template<const scan_classes& classes> struct scan_avx2 {
         s.line_end = _mm256_set1_epi8(10);
         s.quote = _mm256_set1_epi8('"');
         // The stop bytes by the same lookup as '#' and Ctrl-Z.
-        s.stops =
-            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.stop_halves)));
+        s.stops = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.stop_halves)));
         s.low_nibble = _mm256_set1_epi8(15);
         s.odd_top = _mm256_set1_epi8(0x7f);
-        s.odd_low = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.odd_low)));
+        s.odd_low =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.odd_low)));
         s.odd_high =
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(classes.odd_high)));
         return s;
@@ -681,6 +695,17 @@ template<const scan_classes& classes> struct scan_avx2 {
         const scan_window& w, const unsigned char*, uint32_t first, uint32_t second, const setup&)
     {
         return _bzhi_u32(w.odd >> (first + 1), second - first - 1);
+    }
+
+    // 32 bytes at a time, one register each, where the fixed-size copy
+    // takes two.
+    template<size_t n> __attribute__((target("avx2"))) static inline void copy(void* to, const void* from)
+    {
+        static_assert(n % 32 == 0, "whole registers");
+        for (size_t i = 0; i < n; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(static_cast<unsigned char*>(to) + i),
+                _mm256_loadu_si256(
+                    reinterpret_cast<const __m256i*>(static_cast<const unsigned char*>(from) + i)));
     }
 };
 #endif
@@ -759,6 +784,11 @@ template<const scan_classes& classes> struct scan_neon {
         const scan_window& w, const unsigned char*, uint32_t first, uint32_t second, const setup&)
     {
         return w.odd & scan_between(first, second);
+    }
+
+    template<size_t n> static HDRSCAN_ALWAYS_INLINE void copy(void* to, const void* from)
+    {
+        __builtin_memcpy(to, from, n);
     }
 };
 #endif

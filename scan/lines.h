@@ -237,7 +237,7 @@ HDRSCAN_ALWAYS_INLINE const unsigned char* scan_decide_run(scan_run* run, const 
                 run->line = {end, name, length};
                 break;
             }
-            put = text_put_word(put, name, length);
+            put = text_put_word_by<form::template copy<text_spare>>(put, name, length);
         }
         start = end + 1;
         scan = start;

@@ -91,15 +91,23 @@ inline void text_check_room(const text_writer* w)
 // them at cursor, a place in a writer's buffer with room for length + 1 +
 // text_spare bytes; returns the place after the blank. The spare-bytes
 // rule holds: text_spare bytes past length may be read, and as many past
-// the blank written over.
-inline unsigned char* text_put_word(unsigned char* cursor, const char* bytes, size_t length)
+// the blank written over. copy moves text_spare bytes: text_copy_block,
+// or a machine's own faster move where the caller has one.
+template<void (*copy)(void* to, const void* from)>
+inline unsigned char* text_put_word_by(unsigned char* cursor, const char* bytes, size_t length)
 {
     if (length <= text_spare)
-        text_copy_block(cursor, bytes);
+        copy(cursor, bytes);
     else
         memcpy(cursor, bytes, length);
     cursor[length] = ' ';
     return cursor + length + 1;
+}
+
+// text_put_word_by with text_copy_block.
+inline unsigned char* text_put_word(unsigned char* cursor, const char* bytes, size_t length)
+{
+    return text_put_word_by<text_copy_block>(cursor, bytes, length);
 }
 
 // Writes length bytes that hold no LF, as they stand, and a blank after
