@@ -44,6 +44,15 @@ protected:
     }
 };
 
+// Writes name through list_write_name from a copy that keeps the spare
+// bytes the writer may read past a name.
+void write_name(list_output* out, const std::string& name)
+{
+    std::vector<char> bytes(name.size() + text_spare, 'S');
+    memcpy(bytes.data(), name.data(), name.size());
+    list_write_name(out, bytes.data(), name.size());
+}
+
 // The places of a name where a byte's meaning may differ: alone, first,
 // inside, last, before and after a '#' (where '\' changes), and doubled.
 std::vector<std::string> places_of(char c)
@@ -62,7 +71,7 @@ TEST_F(list_test, every_byte_in_every_place_of_an_include_name_follows_the_rule)
         written got = capture([&](list_output* out) {
             ASSERT_TRUE(list_begin_entry(out, "S.OBJ", 5));
             for (const std::string& n : names)
-                list_write_name(out, n.data(), n.size());
+                write_name(out, n);
             list_end_entry(out);
         });
         std::string entry = reference_entry("S.OBJ", names).value();
@@ -105,7 +114,7 @@ TEST_F(list_test, shapes_of_whole_names_follow_the_rule)
     for (const std::string& name : names) {
         written got = capture([&](list_output* out) {
             ASSERT_TRUE(list_begin_entry(out, "S.OBJ", 5));
-            list_write_name(out, name.data(), name.size());
+            write_name(out, name);
             list_end_entry(out);
         });
         EXPECT_EQ(got.list, reference_entry("S.OBJ", {name}).value() + "\r\n\r\n") << name;
@@ -147,7 +156,7 @@ TEST_F(list_test, names_left_out_are_noted_up_to_the_last_byte_of_the_notes)
             list_attach(out, real->outputs.console, real->outputs.list, false);
             ASSERT_TRUE(list_begin_entry(out, "S.OBJ", 5));
             for (const std::string& n : left_out)
-                list_write_name(out, n.data(), n.size());
+                write_name(out, n);
             list_end_entry(out);
         });
         ASSERT_EQ(got.list, "S.OBJ:\t\r\n\r\n");
