@@ -70,6 +70,24 @@ bool past_limit(HANDLE out_h, HANDLE err_h, const std::string& dir,
     return false;
 }
 
+// Starts the command line suspended in the folder. wine under load now
+// and then fails to start a process at all (ERROR_INTERNAL_ERROR, seen
+// with some thirty test programs at once): the tool has not run then, so
+// a few more tries tell nothing about it, and a failure that stays is
+// still a failure. Returns what CreateProcessW last returned.
+bool start_suspended(
+    std::vector<wchar_t>& line, const std::wstring& folder, STARTUPINFOW& si, PROCESS_INFORMATION* pi)
+{
+    for (DWORD attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                folder.c_str(), &si, pi))
+            return true;
+        if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == 5)
+            return false;
+        Sleep(100 * attempt);
+    }
+}
+
 }  // namespace
 
 run_result run_tool(const std::string& dir, const std::vector<std::string>& args, const run_options& how)
@@ -104,8 +122,7 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits))
         ADD_FAILURE() << "no job object: " << GetLastError();
-    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-            wide(dir).c_str(), &si, &pi)) {
+    if (start_suspended(line, wide(dir), si, &pi)) {
         if (job && !AssignProcessToJobObject(job, pi.hProcess))
             ADD_FAILURE() << "the run is in no job: " << GetLastError();
         ResumeThread(pi.hThread);
