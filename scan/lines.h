@@ -20,10 +20,6 @@
 #include "scan/reader.h"
 #include "text/text.h"
 
-const unsigned char scan_lf = 10;
-const unsigned char scan_cr = 13;
-const unsigned char scan_ctrl_z = 26;
-
 // How far before its '#' the line test looks for the line's start: a lead
 // of blanks, tabs and other bytes but quotes and stop bytes, as code puts
 // before a directive that it indents or comments out.

@@ -10,10 +10,6 @@
 
 namespace {
 
-const unsigned char lf = 10;
-const unsigned char cr = 13;
-const unsigned char ctrl_z = 26;
-
 // What fill gives.
 enum class fill_result {
     added,   // bytes were added
@@ -111,12 +107,12 @@ size_t read_exact(scan_reader* s, char* piece, size_t limit)
         if (n == limit || s->pos == s->len)
             continue;
         unsigned char c = s->buffer[s->pos];
-        if (c == ctrl_z) {
+        if (c == scan_ctrl_z) {
             cut_at(s, s->pos);
             break;
         }
         ++s->pos;
-        if (c == cr) {
+        if (c == scan_cr) {
             // The byte after a dropped CR may still be in the file; it is
             // taken as it is, but a Ctrl-Z.
             ready = next_byte_ready(s);
@@ -125,14 +121,14 @@ size_t read_exact(scan_reader* s, char* piece, size_t limit)
             if (ready == fill_result::over)
                 break;
             c = s->buffer[s->pos];
-            if (c == ctrl_z) {
+            if (c == scan_ctrl_z) {
                 cut_at(s, s->pos);
                 break;
             }
             ++s->pos;
         }
         piece[n++] = static_cast<char>(c);
-        if (c == lf)
+        if (c == scan_lf)
             break;
     }
     piece[n] = 0;
@@ -157,9 +153,9 @@ size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t li
 {
     // Most often t is the first byte of a line, and an LF just ended a piece
     // there, or it is the anchor itself.
-    if (t == anchor || b[t - 1] == lf)
+    if (t == anchor || b[t - 1] == scan_lf)
         return t;
-    const unsigned char* line_end = scan_last_byte(b + anchor, lf, t - anchor);
+    const unsigned char* line_end = scan_last_byte(b + anchor, scan_lf, t - anchor);
     size_t from = line_end ? static_cast<size_t>(line_end - b) + 1 : anchor;
     if (t - from < limit)
         return from;
@@ -167,7 +163,7 @@ size_t piece_start_of(const unsigned char* b, size_t anchor, size_t t, size_t li
     size_t held = 0;
     size_t pos = from;
     for (;;) {
-        const void* found = memchr(b + pos, cr, t - pos);
+        const void* found = memchr(b + pos, scan_cr, t - pos);
         size_t stop = found ? static_cast<size_t>(static_cast<const unsigned char*>(found) - b) : t;
         held += stop - pos;
         if (held >= limit) {
@@ -288,7 +284,7 @@ scan_include_result scan_read_include_piece(
         // Where includes come thick, the next line starts with one: that is
         // tried before the search.
         size_t at = b[scan] == '#' ? scan : static_cast<size_t>(search(b + scan) - b);
-        if (at < s->len && b[at] != ctrl_z) {
+        if (at < s->len && b[at] != scan_ctrl_z) {
             scan = at + 1;
             const char* text = reinterpret_cast<const char*>(b);
             if (scan_directive_length(text + at, text + s->len) == 0)

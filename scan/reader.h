@@ -14,6 +14,12 @@
 #include "platform/platform.h"
 #include "scan/forms.h"
 
+// The bytes DOS text gives a meaning: LF ends a line, a CR is dropped,
+// Ctrl-Z ends the text.
+const unsigned char scan_lf = 10;
+const unsigned char scan_cr = 13;
+const unsigned char scan_ctrl_z = 26;
+
 enum {
     // Room for the unread start of a piece across a refill, and so the
     // largest piece size the readers take.
