@@ -81,6 +81,14 @@ void note(list_output* out, const char* name, size_t length, list_name_kind kind
     out->note_bytes += keep;
 }
 
+// Empties the notes: none kept, none counted lost.
+void forget_notes(list_output* out)
+{
+    out->note_count = 0;
+    out->note_bytes = 0;
+    out->notes_lost = 0;
+}
+
 }  // namespace
 
 const char* list_refusal_text(list_refusal refusal)
@@ -139,16 +147,12 @@ void list_attach(list_output* out, text_writer* console, text_writer* list_file,
 {
     out->outputs = {console, list_file};
     out->console_terminal = console_terminal;
-    out->note_count = 0;
-    out->note_bytes = 0;
-    out->notes_lost = 0;
+    forget_notes(out);
 }
 
 bool list_begin_entry(list_output* out, const char* object_name, size_t length)
 {
-    out->note_count = 0;
-    out->note_bytes = 0;
-    out->notes_lost = 0;
+    forget_notes(out);
     list_refusal refusal = list_check(object_name, length, list_name_kind::object);
     if (refusal != list_fits) {
         note(out, object_name, length, list_name_kind::object, refusal);
