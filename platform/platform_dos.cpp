@@ -261,7 +261,7 @@ void plat_check_failed(const char* what)
     const char head[] = "hdrscan: check failed: ";
     plat_write(2, head, sizeof head - 1);
     plat_write(2, what, strlen(what));
-    plat_write(2, "\r\n", 2);
+    plat_write(2, plat_message_end, sizeof plat_message_end - 1);
     asm volatile("movw $0x4c03, %%ax\n\tint $0x21" : : : "ax");
     __builtin_unreachable();
 }

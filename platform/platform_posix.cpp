@@ -71,7 +71,7 @@ void plat_check_failed(const char* what)
     const char head[] = "hdrscan: check failed: ";
     plat_write(2, head, sizeof head - 1);
     plat_write(2, what, strlen(what));
-    plat_write(2, "\n", 1);
+    plat_write(2, plat_message_end, sizeof plat_message_end - 1);
     abort();
 }
 #endif

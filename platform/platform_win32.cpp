@@ -459,7 +459,7 @@ void plat_check_failed(const char* what)
     DWORD put;
     WriteFile(err, head, sizeof head - 1, &put, nullptr);
     WriteFile(err, what, static_cast<DWORD>(strlen(what)), &put, nullptr);
-    WriteFile(err, "\r\n", 2, &put, nullptr);
+    WriteFile(err, plat_message_end, sizeof plat_message_end - 1, &put, nullptr);
     // The status an abort gives on Windows, without its dialog.
     ExitProcess(3);
 }
