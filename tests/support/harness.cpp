@@ -20,9 +20,9 @@ std::vector<unsigned> harness_form_kinds()
 {
     std::vector<unsigned> kinds;
     unsigned here = scan_processor_forms();
-    for (unsigned kind : {scan_form_avx2, scan_form_sse2, scan_form_neon, scan_form_plain}) {
-        if (here & kind)
-            kinds.push_back(kind);
+    for (size_t i = 0; i < scan_form_count; ++i) {
+        if (here & scan_forms[i].kind)
+            kinds.push_back(scan_forms[i].kind);
     }
     return kinds;
 }
