@@ -36,7 +36,6 @@ struct run_state {
     plat_handle err;        // standard error, for messages; plat_no_handle when closed
     search_state* search;   // the one search of the run
     bool console_terminal;  // standard output is a terminal a person reads
-    const scan_form* form;  // the scanner's form of its searches, chosen once for the run
 };
 
 // Tells whether arg holds one of the option forms anywhere in it.
@@ -249,9 +248,11 @@ int generate_list(const run_state* run, const char* list_name)
         for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out, run->form);
-            if (found != search_bad_name)
+            int failure = error;
+            if (found != search_bad_name) {
+                scan_source(search->found_name, &out, &failure);
                 report_left_out(run, search->found_name, &out);
+            }
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.
@@ -290,7 +291,7 @@ int driver_main(int argc, char** argv)
     static search_state search;
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
-    run_state run = {&console, std.err, &search, std.out_terminal, scan_choose_form()};
+    run_state run = {&console, std.err, &search, std.out_terminal};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

@@ -144,7 +144,7 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind)
 
 void list_attach(list_output* out, text_writer* console, text_writer* list_file, bool console_terminal)
 {
-    out->outputs = {console, list_file};
+    text_pair_attach(&out->outputs, console, list_file);
     out->console_terminal = console_terminal;
     forget_notes(out);
 }
@@ -157,6 +157,7 @@ bool list_begin_entry(list_output* out, const char* object_name, size_t length)
         note(out, object_name, length, list_name_kind::object, refusal);
         return false;
     }
+    text_pair_settle(&out->outputs);
     write_form(out->outputs.console, object_name, length, out->console_terminal && plat_console_utf8 != 0);
     text_write_bytes(out->outputs.console, ":\t", 2);
     write_form(out->outputs.list, object_name, length, false);
@@ -164,17 +165,14 @@ bool list_begin_entry(list_output* out, const char* object_name, size_t length)
     return true;
 }
 
-void list_write_name(list_output* out, const char* name, size_t length)
+void list_write_name_slowly(list_output* out, const char* name, size_t length)
 {
-    if (list_name_is_plain(name, length)) {
-        text_pair_write_word(&out->outputs, name, length);
-        return;
-    }
     list_refusal refusal = list_check(name, length, list_name_kind::include);
     if (refusal != list_fits) {
         note(out, name, length, list_name_kind::include, refusal);
         return;
     }
+    text_pair_settle(&out->outputs);
     bool shown = out->console_terminal && plat_console_utf8 != 0 && holds_high_byte(name, length);
     write_form(out->outputs.console, name, length, shown);
     text_write_bytes(out->outputs.console, " ", 1);
@@ -184,6 +182,7 @@ void list_write_name(list_output* out, const char* name, size_t length)
 
 void list_end_entry(list_output* out)
 {
+    text_pair_settle(&out->outputs);
     text_write(out->outputs.console, "\n");
     text_write(out->outputs.list, "\n\n");
 }

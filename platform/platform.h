@@ -32,9 +32,8 @@ enum { plat_name_max = 255, plat_path_max = 4095 };
 // The sizes of the run's buffers, each in this one place: the header every
 // part includes, since what a buffer may take is the system's to afford.
 // DOS holds the whole program, its buffers and its stack in one 64 KiB
-// segment. The margins a buffer keeps past its size (the reader's carry
-// and search slack, the writers' spare bytes) are told with the rules
-// that need them.
+// segment. The room a buffer keeps beside its size (the reader's carry)
+// is told with the rule that needs it.
 enum {
 #if defined(HDRSCAN_DOS)
     // A read of 16 KiB takes a quarter of the calls of a 4 KiB one, and DOS
@@ -57,7 +56,14 @@ enum {
     // one: the C sources of a directory of some thousand of them.
     plat_keep_size = 256 * 1024,
 #endif
-    // The exact path's piece buffer: DOS's text reads ask for 255 bytes
+// The words an entry's two outputs both take, gathered for one copy
+// into each: a few hundred names.
+#if defined(HDRSCAN_DOS)
+    plat_stage_size = 512,
+#else
+    plat_stage_size = 4096,
+#endif
+    // A piece of a line with its zero: DOS's text reads ask for 255 bytes
     // with their zero, so a piece holds at most 254.
     plat_piece_size = 256,
     // The names one entry left out, kept for the driver to tell once the

@@ -33,8 +33,9 @@ TEST_F(platform_test, identity_needs_the_volume_and_the_file)
     write_file(path, "x");
     static scan_reader a;
     static scan_reader b;
-    ASSERT_EQ(scan_open_source(&a, path.c_str()), scan_open_result::opened);
-    ASSERT_EQ(scan_open_source(&b, path.c_str()), scan_open_result::opened);
+    int error = 0;
+    ASSERT_TRUE(scan_open_source(&a, path.c_str(), &error));
+    ASSERT_TRUE(scan_open_source(&b, path.c_str(), &error));
     EXPECT_TRUE(plat_same_file(a.handle, &a.info, b.handle, &b.info));
     plat_file_info other = b.info;
     other.volume ^= 1;
