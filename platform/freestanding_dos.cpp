@@ -5,6 +5,7 @@
 // HDRSCAN_FREESTANDING_TEST, which renames each function with a "fs_"
 // prefix, and hold it to the C library's.
 #include <stddef.h>
+#include <stdint.h>
 
 #if defined(HDRSCAN_FREESTANDING_TEST)
 #define FS_NAME(name) fs_##name
@@ -58,12 +59,36 @@ int FS_NAME(memcmp)(const void* a, const void* b, size_t n)
     return 0;
 }
 
+// The scanner's search for every '#' and for Ctrl-Z: four 32-bit words a
+// step, which the 386 reads in one go each where they are aligned. Their
+// flags are gathered with no branch between them; a byte from 0x80 up may
+// flag falsely, so a step that flags is tested again, and the word that
+// holds the byte is then looked at a byte at a time, so the order of the
+// bytes in a word does not matter.
 void* FS_NAME(memchr)(const void* s, int c, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(s);
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == static_cast<unsigned char>(c))
-            return const_cast<unsigned char*>(p + i);
+    const unsigned char b = static_cast<unsigned char>(c);
+    for (; n > 0 && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p, --n) {
+        if (*p == b)
+            return const_cast<unsigned char*>(p);
+    }
+    const uint32_t ones = 0x01010101u;
+    const uint32_t highs = 0x80808080u;
+    const uint32_t pattern = ones * b;
+    for (; n >= 16; p += 16, n -= 16) {
+        uint32_t w[4];
+        __builtin_memcpy(w, p, 16);
+        uint32_t x0 = w[0] ^ pattern, x1 = w[1] ^ pattern, x2 = w[2] ^ pattern, x3 = w[3] ^ pattern;
+        if (((x0 - ones) | (x1 - ones) | (x2 - ones) | (x3 - ones)) & highs) {
+            // Some byte of a word is zero exactly where this says so.
+            if ((((x0 - ones) & ~x0) | ((x1 - ones) & ~x1) | ((x2 - ones) & ~x2) | ((x3 - ones) & ~x3)) & highs)
+                break;
+        }
+    }
+    for (; n > 0; ++p, --n) {
+        if (*p == b)
+            return const_cast<unsigned char*>(p);
     }
     return nullptr;
 }
