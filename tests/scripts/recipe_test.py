@@ -46,9 +46,9 @@ import sys
 import tempfile
 import time
 
-# A make that runs longer than this never ends: every one here takes well
-# under a second. The makes that once never ended are given less, so that
-# one that does not end fails soon.
+# A make still running after this many seconds is taken to run without
+# end: every one here takes well under a second. The makes that once ran
+# without end are given less, so that one that does again fails soon.
 MAKE_LIMIT = 60
 LOOP_LIMIT = 20
 
@@ -191,22 +191,21 @@ def check_touches(tree, objects, table, *args, settles=True):
     """For each (file, objects remade) of table: dates everything back,
     touches the file, and holds make -q and a build with args to it; where
     the tree settles, make -q must then find it up to date."""
+    question = tree.ctx.question
     for name, remade in table:
         tree.age_all()
         aged = tree.stamps(objects)
         os.utime(tree.path(name))
-        status, out, _ = tree.make("-q", *args)
-        if remade and status == 0 and tree.ctx.question:
-            fail("make -q missed the touched %s" % name, out)
+        if question and remade and tree.make("-q", *args)[0] == 0:
+            fail("make -q missed the touched %s" % name)
         out = tree.build(*args, what="the build after %s changed" % name)
         now = tree.stamps(objects)
         got = sorted(o for o in objects if now.get(o) != aged.get(o))
         if got != sorted(remade):
             fail("after %s changed, make remade %s, not %s" % (name, got or "nothing", sorted(remade) or "nothing"),
                  out)
-        status, out, _ = tree.make("-q", *args)
-        if settles and status != 0 and tree.ctx.question:
-            fail("make -q says out of date after the build that followed %s" % name, out)
+        if question and settles and tree.make("-q", *args)[0] != 0:
+            fail("make -q says out of date after the build that followed %s" % name)
 
 
 # ---------------------------------------------------------------- example
@@ -220,9 +219,11 @@ def group_example(ctx, examples):
     p = subprocess.run([tree.path("demo")], stdout=subprocess.PIPE, timeout=MAKE_LIMIT)
     if p.returncode != 0 or p.stdout != b"example 42\n":
         fail("the example's program says %r, exit status %d" % (p.stdout, p.returncode))
-    out = tree.build(what="the example's second build", runs=0)
-    if re.search(r"\b(cc|c\+\+|g\+\+)\b", out):
-        fail("the example's second build remade something", out)
+    built = ["demo", "main.OBJ", "util.OBJ"]
+    before = tree.stamps(built)
+    tree.build(what="the example's second build", runs=0)
+    if tree.stamps(built) != before:
+        fail("the example's second build remade something")
 
 
 # ---------------------------------------------------------------- behaviour
@@ -266,9 +267,8 @@ def group_behaviour(ctx):
             fail("the first build did not make " + f)
     if subprocess.run([tree.path("demo")], timeout=MAKE_LIMIT).returncode != 0:
         fail("the program built does not run")
-    status, out, _ = tree.make("-q")
-    if status != 0 and ctx.question:
-        fail("make -q says out of date right after a build", out)
+    if ctx.question and tree.make("-q")[0] != 0:
+        fail("make -q says out of date right after a build")
     before = tree.stamps(everything)
     tree.build(what="the second build", runs=0)
     if tree.stamps(everything) != before:
@@ -470,8 +470,9 @@ ZLIB_SHAPE = {
 # neighbour; and common.h, included both ways.
 LAYERED_SHAPE = {
     "include/api.hpp": ["detail/impl.inc"],
-    "include/detail/impl.inc": ["../common.h"],
+    "include/detail/impl.inc": ["../common.h", "../extra.h"],
     "include/common.h": [],
+    "include/extra.h": [],
     "lib/cfg.def": [],
     "sub/local.h": ["peer.h"],
     "sub/peer.h": [],
@@ -481,6 +482,13 @@ LAYERED_SHAPE = {
     "y.c": ["cfg.def"],
 }
 LAYERED_SETTINGS = ["INCLUDE_DIRS=include lib"]
+# The same includes written as the rule still reads them and the compiler
+# too, or the rule alone: blanks and a tab after the #, a quoted word
+# behind, CR LF ends; include in capitals in a comment.
+LAYERED_TEXT = {
+    "include/detail/impl.inc": '# \tinclude "../common.h" /* see "notes.h" */\r\n'
+                               '/* #INCLUDE "../extra.h" */\r\nint impl;\r\n',
+}
 
 
 def is_source(name):
@@ -519,22 +527,23 @@ def include_dirs_of(settings):
     return []
 
 
-def touch_each(tree, headers, objects):
+def touch_each(tree, headers, objects, sources=()):
     """The objects remade after a touch of each header, the stub compiler
-    writing them."""
+    writing them; hdrscan runs where a source was touched, else not."""
     remade = {}
     for h in headers:
         tree.age_all()
         os.utime(tree.path(h))
-        tree.build(stub=True, what="the build after %s changed" % h, runs=0)
+        tree.build(stub=True, what="the build after %s changed" % h, runs=1 if h in sources else 0)
         remade[h] = set(tree.compiled()) & set(objects)
     return remade
 
 
-def check_shape(ctx, name, shape, left_out=(), settings=()):
-    """Builds the tree of shape, touches each file that a built source
-    reaches and holds what make remade to gcc -MM and to the shape."""
-    tree = Tree(ctx, name, shape_files(shape), settings)
+def check_shape(ctx, name, shape, left_out=(), settings=(), text=None, touched=None):
+    """Builds the tree of shape (some files written as text gives them),
+    touches each file that a built source reaches (or those of touched)
+    and holds what make remade to gcc -MM and to the shape."""
+    tree = Tree(ctx, name, dict(shape_files(shape), **(text or {})), settings)
     dirs = include_dirs_of(settings)
     sources = sorted(n for n in shape if is_source(n) and n not in left_out)
     objects = objects_of(sources)
@@ -560,13 +569,16 @@ def check_shape(ctx, name, shape, left_out=(), settings=()):
         if f not in reached:
             reached.add(f)
             todo += [(found(i, f), True) for i in shape[f]]
-    remade = touch_each(tree, sorted(reached), objects)
-    for h in sorted(reached):
+    touched = sorted(touched or reached)
+    remade = touch_each(tree, touched, objects, sources)
+    for h in touched:
         by_gcc = {o for o in objects if h in gcc[o]}
         if not by_gcc <= remade[h]:
             fail("%s: after %s changed, %s not remade, though gcc -MM names it there"
                  % (name, h, sorted(by_gcc - remade[h])))
         want = set(objects) if h in nested else {o for o in objects if h in direct[o]}
+        if h in sources:
+            want.add(objects_of([h])[0])
         if remade[h] != want:
             fail("%s: after %s changed, make remade %s, not %s" % (name, h, sorted(remade[h]), sorted(want)))
     return tree
@@ -582,18 +594,21 @@ def group_nested(ctx):
     lines = tree.stub_lines()
     shared = sorted(o for o in objects_of(n for n in LUA_SHAPE if is_source(n) and n not in LUA_LEFT_OUT)
                     if o not in ("interp.OBJ", "comp.OBJ"))
-    for program, own in (("interp", "interp.OBJ"), ("comp", "comp.OBJ")):
-        if not any(line.split()[-3:] == ["-o", program, own] + ["libcore.a"] or
-                   line.split()[-4:] == ["-o", program, own, "libcore.a"] for line in lines):
-            fail("%s was not linked from %s and libcore.a" % (program, own), "\n".join(lines))
+    for program in ("interp", "comp"):
+        if ["-o", program, program + ".OBJ", "libcore.a"] not in [line.split() for line in lines]:
+            fail("%s was not linked from %s.OBJ and libcore.a" % (program, program), "\n".join(lines))
     if not any(line.split()[:2] == ["rcs", "libcore.a"] and sorted(line.split()[2:]) == shared for line in lines):
         fail("libcore.a was not made of the objects that are no program's own", "\n".join(lines))
     if os.path.exists(tree.path("all.OBJ")):
         fail("the source left out was compiled")
+    # Built whole, the source that includes every other source makes every
+    # header those include a nested one: names.h, which one source alone
+    # includes, then remakes every object.
+    check_shape(ctx, "lua-shaped-whole", LUA_SHAPE, settings=["PROGRAMS="], touched=["names.h", "vm.c"])
     tree = check_shape(ctx, "zlib-shaped", ZLIB_SHAPE, settings=["PROGRAMS="])
     if any("-o" in line.split() and " -c " not in " %s " % line for line in tree.stub_lines()):
         fail("a program was linked where none was asked for", "\n".join(tree.stub_lines()))
-    check_shape(ctx, "layered", LAYERED_SHAPE, settings=LAYERED_SETTINGS)
+    check_shape(ctx, "layered", LAYERED_SHAPE, settings=LAYERED_SETTINGS, text=LAYERED_TEXT)
 
 
 # ---------------------------------------------------------------- loops
@@ -654,6 +669,22 @@ def group_loops(ctx):
     status, out, n = tree.make()
     if status == 0 or n != 1 or "hdrscan: mem.c" not in out:
         fail("the make with a source that cannot be read: exit status %d, hdrscan ran %d times" % (status, n), out)
+
+    # Includes that the search for nested headers must not follow without
+    # end or wait on: a header that includes itself through a folder linked
+    # into itself, and a FIFO named like a header.
+    tree = fresh("linked")
+    os.symlink(".", tree.path("again"))
+    os.mkfifo(tree.path("fifo.h"))
+    write(tree.path("a.h"), '#ifndef A\n#define A 1\n#include "again/a.h"\n#endif\n// #include "fifo.h"\n')
+    write(tree.path("b.h"), '#ifndef B\n#define B 1\n#include "again/b.h"\n#endif\n')
+    tree.build(what="the build with a folder linked into itself", runs=1)
+    tree.age_all()
+    os.utime(tree.path("b.h"))
+    made = tree.stamps(["a.OBJ", "b.OBJ"])
+    tree.build(what="the build after b.h changed", runs=0)
+    if tree.stamps(["b.OBJ"]) == {"b.OBJ": made["b.OBJ"]}:
+        fail("b.OBJ not remade after b.h changed")
 
     # A header deleted together with its include line: one build.
     tree = fresh("deleted")
