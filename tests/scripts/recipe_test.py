@@ -693,6 +693,8 @@ def group_loops(ctx):
     os.remove(tree.path("b.h"))
     write(tree.path("b.c"), '#include "a.h"\nint main(void) { return 0; }\n')
     tree.build(what="the build after b.h and its include went", runs=1)
+    if "b.h" in open(tree.path("DEPENDS.LST")).read():
+        fail("the list still names the deleted b.h")
     tree.build(what="the build after that", runs=0)
 
 
