@@ -185,6 +185,10 @@ def main():
         ("dense25", ["dense", 1024, 25, "LF"], "25% includes", 1.75, 25),
         ("allinc", ["allinc", 1024], "every line", 1.65, 100),
         ("hashes", ["hashes", 1024], "'#' every 84", 2.5, None),
+        ("comments", ["comments", 1024], "25%, comments", 1.75, None),
+        ("reallen", ["reallen", 1024], "20%, real lengths", 1.5, None),
+        ("hashrun", ["hashrun", 64], "64 MiB of '# '", 2.5, None),
+        ("crs", ["crs", 64], "64 MiB of CR", 2.5, None),
     ]
     if run_case("many") and not os.path.isdir(d("many")):
         gen("many", d("many"), 20000)

@@ -31,6 +31,8 @@ SHAPES = [
     ("dense25", ["dense", 25, "LF"], "25% includes"),
     ("allinc", ["allinc"], "every line"),
     ("hashes", ["hashes"], "'#' every 84"),
+    ("comments", ["comments"], "25%, comments"),
+    ("reallen", ["reallen"], "20%, real lengths"),
 ]
 # Real text where the machine has it: its C headers, flat (its size is
 # the machine's own, not --mib).
