@@ -2,6 +2,7 @@
 """Runs hdrscan side by side with the floor program and with gcc -MM -MG.
 
   bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...] [--plot FILE] [--vs OTHER]
+                 [--core N]
 
 Corpora are generated into a temporary folder (never into the repository).
 Each case warms up once, then runs the two commands alternately N times
@@ -17,6 +18,8 @@ Instruction counts, steadier than times on a shared machine, come from
 bench/instructions.py. With --vs OTHER, every case runs hdrscan side by
 side with another build of it in place of the floor and gcc, and the
 ratio is hdrscan's time to the other's: how a change moves the time.
+With --core N every command runs on processor N alone, so that the two
+compared share one core's caches and clock.
 """
 import argparse
 import os
@@ -31,6 +34,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 
 
+# The processor every run is held to (--core), or None for any.
+CORE = None
+
+
 def run_once(argv, cwd):
     """Runs argv in cwd with output thrown away; returns (seconds, peak KiB)."""
     devnull = os.open(os.devnull, os.O_RDWR)
@@ -38,6 +45,8 @@ def run_once(argv, cwd):
     pid = os.fork()
     if pid == 0:
         try:
+            if CORE is not None:
+                os.sched_setaffinity(0, {CORE})
             os.chdir(cwd)
             os.dup2(devnull, 0)
             os.dup2(devnull, 1)
@@ -164,7 +173,10 @@ def main():
     ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
     ap.add_argument("--plot", help="draw the shapes' times against their share of includes into this PNG")
     ap.add_argument("--vs", help="another hdrscan binary to run side by side with, in place of the floor")
+    ap.add_argument("--core", type=int, help="run every command on this one processor")
     args = ap.parse_args()
+    global CORE
+    CORE = args.core
     wanted = set(args.cases.split(",")) if args.cases else None
     run_case = lambda name: wanted is None or name in wanted
     hdrscan = args.hdrscan or os.path.join(args.build, "hdrscan")
