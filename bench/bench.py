@@ -152,6 +152,8 @@ def vs_cases(args, hdrscan, peak, d, shapes, headers, run_case):
         cases += [("shape", d(name), label) for name, _, label, _, _ in shapes]
     if headers and run_case("headers"):
         cases.append(("headers", d("headers"), "this machine's %s, flat" % headers))
+    if args.tree and run_case("tree"):
+        cases.append(("tree", d("tree"), "the C and C++ files of %s, flat" % args.tree))
     if run_case("wide"):
         cases += [("wide", d("wide100k"), "100,000 entries"), ("wide", d("wide10k"), "10,000 entries")]
     for name, cwd, label in cases:
@@ -169,11 +171,12 @@ def main():
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--work")
     ap.add_argument("--keep", action="store_true", help="keep the corpora")
-    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, headers, wide, peer, memory)")
+    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, headers, tree, wide, peer, memory)")
     ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
     ap.add_argument("--plot", help="draw the shapes' times against their share of includes into this PNG")
     ap.add_argument("--vs", help="another hdrscan binary to run side by side with, in place of the floor")
     ap.add_argument("--core", type=int, help="run every command on this one processor")
+    ap.add_argument("--tree", help="a source tree, whose C and C++ files are copied into one folder as the tree case")
     args = ap.parse_args()
     global CORE
     CORE = args.core
@@ -222,6 +225,8 @@ def main():
     headers = "/usr/include" if os.path.isdir("/usr/include") else None
     if headers and run_case("headers") and not os.path.isdir(d("headers")):
         gen("headers", d("headers"), headers)
+    if args.tree and run_case("tree") and not os.path.isdir(d("tree")):
+        gen("tree", d("tree"), args.tree)
     if run_case("wide") and not os.path.isdir(d("wide100k")):
         gen("wide", d("wide100k"), 100000, 1000)
     if run_case("wide") and not os.path.isdir(d("wide10k")):
@@ -256,6 +261,9 @@ def main():
     if headers and run_case("headers"):
         a, b = against_floor(hdrscan, floor, d("headers"), args.runs)
         line("headers", "hdrscan", a, "floor", b, "   (this machine's %s, flat)" % headers)
+    if args.tree and run_case("tree"):
+        a, b = against_floor(hdrscan, floor, d("tree"), args.runs)
+        line("tree", "hdrscan", a, "floor", b, "   (the C and C++ files of %s, flat)" % args.tree)
     if run_case("wide"):
         a100, b100 = against_floor(hdrscan, floor, d("wide100k"), args.runs)
         line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")

@@ -30,6 +30,9 @@
   gen_corpus.py headers DIR FROM    every file under FROM (a machine's
                                     /usr/include), below 1 MiB, as a source
                                     of one flat directory: real text
+  gen_corpus.py tree DIR FROM       every .c, .h, .cpp and .hpp file under
+                                    FROM (a source tree), as a source of one
+                                    flat directory
 
 The sources look like real C and C++: mostly code lines, some quoted and
 angle includes, comments, an occasional long line; every other source ends
@@ -271,6 +274,18 @@ def headers(out, root):
         shutil.copyfile(path, os.path.join(out, "F%05d.%s" % (i, "CPP" if i % 3 == 0 else "C")))
 
 
+def tree(out, root):
+    paths = []
+    for top, dirs, files in os.walk(root):
+        dirs.sort()
+        for f in sorted(files):
+            path = os.path.join(top, f)
+            if f.endswith((".c", ".h", ".cpp", ".hpp")) and os.path.isfile(path) and not os.path.islink(path):
+                paths.append(path)
+    for i, path in enumerate(paths):
+        shutil.copyfile(path, os.path.join(out, "T%05d.%s" % (i, "CPP" if path.endswith("pp") else "C")))
+
+
 def main():
     mode, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -304,6 +319,8 @@ def main():
         doslarge(out, [int(a) for a in sys.argv[3:]])
     elif mode == "headers":
         headers(out, sys.argv[3])
+    elif mode == "tree":
+        tree(out, sys.argv[3])
     else:
         sys.exit("unknown mode " + mode)
 
