@@ -59,34 +59,51 @@ int FS_NAME(memcmp)(const void* a, const void* b, size_t n)
     return 0;
 }
 
+// The 32-bit word at p, which needs no alignment.
+inline uint32_t word_at(const unsigned char* p)
+{
+    uint32_t w;
+    __builtin_memcpy(&w, p, 4);
+    return w;
+}
+
+// Tells whether one of the 16 bytes at p is b, whose copies fill
+// pattern: exact, and out of line, since it is asked only where the quick
+// test flags.
+__attribute__((noinline)) bool holds_byte(const unsigned char* p, uint32_t pattern)
+{
+    for (int i = 0; i < 16; i += 4) {
+        uint32_t w = word_at(p + i) ^ pattern;
+        if ((w - 0x01010101u) & ~w & 0x80808080u)
+            return true;
+    }
+    return false;
+}
+
 // The scanner's search for every '#' and for Ctrl-Z: four 32-bit words a
 // step, which the 386 reads in one go each where they are aligned. Their
-// flags are gathered with no branch between them; a byte from 0x80 up may
-// flag falsely, so a step that flags is tested again, and the word that
-// holds the byte is then looked at a byte at a time, so the order of the
-// bytes in a word does not matter.
+// quick flags are gathered with no branch between them; a byte from 0x80
+// up may flag falsely, so a step that flags is tested again exactly, and
+// the word that holds the byte is then looked at a byte at a time, so the
+// order of the bytes in a word does not matter.
 void* FS_NAME(memchr)(const void* s, int c, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(s);
+    const unsigned char* end = p + n;
     const unsigned char b = static_cast<unsigned char>(c);
-    for (; n > 0 && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p, --n) {
+    for (; p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p) {
         if (*p == b)
             return const_cast<unsigned char*>(p);
     }
     const uint32_t ones = 0x01010101u;
-    const uint32_t highs = 0x80808080u;
     const uint32_t pattern = ones * b;
-    for (; n >= 16; p += 16, n -= 16) {
-        uint32_t w[4];
-        __builtin_memcpy(w, p, 16);
-        uint32_t x0 = w[0] ^ pattern, x1 = w[1] ^ pattern, x2 = w[2] ^ pattern, x3 = w[3] ^ pattern;
-        if (((x0 - ones) | (x1 - ones) | (x2 - ones) | (x3 - ones)) & highs) {
-            // Some byte of a word is zero exactly where this says so.
-            if ((((x0 - ones) & ~x0) | ((x1 - ones) & ~x1) | ((x2 - ones) & ~x2) | ((x3 - ones) & ~x3)) & highs)
-                break;
-        }
+    for (; end - p >= 16; p += 16) {
+        uint32_t flags = ((word_at(p) ^ pattern) - ones) | ((word_at(p + 4) ^ pattern) - ones) |
+            ((word_at(p + 8) ^ pattern) - ones) | ((word_at(p + 12) ^ pattern) - ones);
+        if ((flags & 0x80808080u) && holds_byte(p, pattern))
+            break;
     }
-    for (; n > 0; ++p, --n) {
+    for (; p < end; ++p) {
         if (*p == b)
             return const_cast<unsigned char*>(p);
     }
