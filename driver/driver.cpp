@@ -17,6 +17,15 @@ const char driver_usage_text[] = "HDRSCAN v" HDRSCAN_VERSION ", make dependencie
 
 namespace {
 
+// The exit statuses, which make and scripts tell apart.
+enum {
+    exit_ok = 0,      // the list was written, names left out of it or not
+    exit_failed = 1,  // something failed, and was reported
+    // The command line was refused and nothing generated: a usage error,
+    // with the status such errors conventionally have.
+    exit_usage = 2,
+};
+
 // The source extensions in the order their searches run.
 const char* const source_extensions[] = {"CPP", "C"};
 const int source_extension_count = sizeof source_extensions / sizeof source_extensions[0];
@@ -119,10 +128,11 @@ struct message {
 // The run's one message buffer; static, as it is too big for a stack.
 message run_message;
 
-// Writes driver_usage_text to console.
-void print_usage(text_writer* console)
+// Writes driver_usage_text to console. Returns exit_usage.
+int print_usage(text_writer* console)
 {
     text_write(console, driver_usage_text);
+    return exit_usage;
 }
 
 // Writes "hdrscan: NAME: reason" and a line end to standard error, after
@@ -164,10 +174,12 @@ void report_left_out(const run_state* run, const char* source, const list_output
         append(m, "\"");
         append_name(m, list_note_name(out, n), n->length);
         append(m, n->cut ? "...\"" : "\"");
-        append(m, " left out of the list: ");
+        // An object name left out takes its source's whole entry with it,
+        // which the message says before the reason, as a sentence of its own.
+        append(m,
+            n->kind == list_name_kind::object ? " left out of the list, so the source has no entry: "
+                                              : " left out of the list: ");
         append(m, list_refusal_text(n->refusal));
-        if (n->kind == list_name_kind::object)
-            append(m, ", and the source with it");
         send_message(run, m);
     }
     if (out->notes_lost) {
@@ -190,9 +202,9 @@ const char* discard_note(const text_writer* list_file)
 
 // Creates the list file list_name (zero-terminated), writes the entries of
 // every source found for each extension of source_extensions in turn, and
-// closes it. Returns the exit status: 0 when every source was read and
-// every list write succeeded, 1 when anything failed (each failure already
-// reported).
+// closes it. Returns the exit status: exit_ok when every source was read
+// and every list write succeeded, exit_failed when anything failed (each
+// failure already reported).
 int generate_list(const run_state* run, const char* list_name)
 {
     if (!list_name[0]) {
@@ -202,17 +214,17 @@ int generate_list(const run_state* run, const char* list_name)
         m->length = 0;
         append(m, "hdrscan: the list file's name is empty");
         send_message(run, m);
-        return 1;
+        return exit_failed;
     }
     text_writer list_file;
     if (!text_create(&list_file, list_name)) {
         // Without a list file there is nothing to generate into; a makefile
         // must not go on with a stale list.
         report_failure(run, list_name, list_file.error);
-        return 1;
+        return exit_failed;
     }
     search_state* search = run->search;
-    int status = 0;
+    int status = exit_ok;
     char spec[plat_spec_size];
     char next_spec[plat_spec_size];
     // Static: the notes of left-out names are too big for a DOS stack.
@@ -244,7 +256,7 @@ int generate_list(const run_state* run, const char* list_name)
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.
                 report_failure(run, search->found_name, failure);
-                status = 1;
+                status = exit_failed;
             }
         }
         if (found == search_unreadable && !directory_failed) {
@@ -254,14 +266,14 @@ int generate_list(const run_state* run, const char* list_name)
             directory_failed = true;
             text_discard(&list_file);
             report_failure(run, ".", error, discard_note(&list_file));
-            status = 1;
+            status = exit_failed;
         }
     }
     if (!text_close_writer(&list_file)) {
         // A cut list would be newer than every source, and make would
         // trust it; without one, make runs hdrscan again.
         report_failure(run, list_name, list_file.error, discard_note(&list_file));
-        status = 1;
+        status = exit_failed;
     }
     return status;
 }
@@ -283,13 +295,13 @@ int driver_main(int argc, char** argv)
     // path the platform opens.
     static char list_name[plat_path_max + 1];
     memcpy(list_name, "DEPENDS.LST", sizeof "DEPENDS.LST");
-    int status = 0;
+    int status = exit_ok;
     if (argc <= 1) {
         status = generate_list(&run, list_name);
     } else if (argc == 3 && holds_option(argv[1])) {
         size_t n = strlen(argv[2]);
         if (n > plat_path_max) {
-            print_usage(&console);
+            status = print_usage(&console);
         } else {
             memcpy(list_name, argv[2], n + 1);
             status = generate_list(&run, list_name);
@@ -299,13 +311,15 @@ int driver_main(int argc, char** argv)
         text_write(&console, ", ");
         text_write(&console, argv[2]);
         text_write(&console, "\n");
-        print_usage(&console);
+        status = print_usage(&console);
     } else {
-        print_usage(&console);
+        status = print_usage(&console);
     }
     if (!text_close_writer(&console)) {
         report_failure(&run, "stdout", console.error);
-        status = 1;
+        // A refused command line stays a usage error.
+        if (status == exit_ok)
+            status = exit_failed;
     }
     return status;
 }

@@ -8,18 +8,17 @@
 
 namespace {
 
-// Tells whether name is one of BSD make's special sources (".WAIT",
-// ".PHONY", ".USE" and the rest): a '.' and capitals or '_' alone. The
-// words it knows change between versions, so the whole shape is refused.
-bool is_special_source(const char* name, size_t length)
+// Tells whether name starts with a '.' that is not that of "./" or "../"
+// (or their DOS forms with '\\'): BSD make reads such a name as one of its
+// special sources (".WAIT", ".PHONY", whose words change between
+// versions), and wmake as a directive or a suffix rule, dropping it or the
+// part before its '/'.
+bool starts_with_special_dot(const char* name, size_t length)
 {
-    if (length < 2 || name[0] != '.')
+    if (length == 0 || name[0] != '.')
         return false;
-    for (size_t i = 1; i < length; ++i) {
-        if (!((name[i] >= 'A' && name[i] <= 'Z') || name[i] == '_'))
-            return false;
-    }
-    return true;
+    size_t dots = length >= 2 && name[1] == '.' ? 2 : 1;
+    return !(length > dots && (name[dots] == '/' || name[dots] == '\\'));
 }
 
 // Tells whether any of the length bytes at name is above 127.
@@ -32,18 +31,14 @@ bool holds_high_byte(const char* name, size_t length)
     return false;
 }
 
-// Writes the list form of a name that list_check let through (length
-// bytes) to w; with shown, as text_shown_form shows it on a terminal. The
-// bytes between two that take a form of their own go out as one run.
+// Writes a name that list_check let through (length bytes) to w as it
+// stands; with shown, as text_shown_form shows it on a terminal. The bytes
+// between two that take a form of their own go out as one run.
 void write_form(text_writer* w, const char* name, size_t length, bool shown)
 {
     size_t run = 0;  // the first byte not yet written
     for (size_t i = 0; i < length; ++i) {
-        if (name[i] == '#') {
-            text_write_bytes(w, name + run, i - run);
-            text_write_bytes(w, "\\#", 2);
-            run = i + 1;
-        } else if (shown && static_cast<unsigned char>(name[i]) > 0x7f) {
+        if (shown && static_cast<unsigned char>(name[i]) > 0x7f) {
             // A character is shown whole or escaped byte by byte; it is
             // judged from its first byte with the rest of the name after it.
             size_t end = i + 1;
@@ -113,7 +108,11 @@ const char* list_refusal_text(list_refusal refusal)
     case list_backslash:
         return "make would read its backslash as an escape";
     case list_special:
-        return "make would read it as a special source";
+        return "make would read it as a special target";
+    case list_comment:
+        return "make would read it as a comment";
+    case list_endless:
+        return "make would never finish reading it";
     case list_pattern:
         return "make would read it as a pattern";
     }
@@ -127,18 +126,18 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind)
         unsigned char k = list_bytes.of[static_cast<unsigned char>(name[i])];
         if (k == list_fits)
             continue;
-        if (k < list_byte_escaped)
+        if (k < list_byte_tilde)
             return static_cast<list_refusal>(k);
         if (k == list_byte_tilde && i == 0)
             return list_home;
-        if (k == list_byte_backslash && (i + 1 == length || name[i + 1] == '#'))
+        if (k == list_byte_backslash && i + 1 == length)
             return list_backslash;
         if (k == list_byte_percent && object)
             return list_pattern;
         if (k == list_byte_bang && object)
             return list_rule;
     }
-    if (is_special_source(name, length))
+    if (starts_with_special_dot(name, length))
         return list_special;
     return list_fits;
 }

@@ -3,15 +3,18 @@
 //
 // A list is read by make, and its names come from sources that may not be
 // the user's own, so every name reaches make as exactly that one file name
-// or not at all. The rule, the same on every system, for GNU make and BSD
-// make alike:
-// - '#' is written "\#"; every other byte that goes in stands as it is.
+// or not at all. The rule, the same on every system, for GNU make, BSD make
+// and Open Watcom's wmake (natively and as NMAKE) alike:
+// - Every byte of a name that goes in stands as it is.
 // - A name is left out, and reported, when it holds a control byte, a
 //   blank, '$', ':', ';', '=', '|', '(', or a wildcard ('*', '?', '[',
-//   '{'); when it starts with '~', or ends with '\' or has '\' before '#';
-//   when it is a '.' and capitals alone (".WAIT", ".PHONY": BSD make's
-//   special sources). An object name is also left out for '%' or '!'
-//   (a pattern rule, BSD make's '!' operator), and with it the whole entry.
+//   '{'); '#', which wmake and NMAKE read as a comment whatever escape
+//   stands before it; ',', '<', '>' or ']', at which wmake splits a name;
+//   the byte 0xFF, on which wmake never ends; when it starts with '~', or
+//   ends with '\'; when it starts with a '.' but not with "./" or "../"
+//   (or ".\" and "..\"): BSD make's special sources (".WAIT"), names wmake
+//   drops. An object name is also left out for '%' or '!' (a pattern rule, BSD make's '!'
+//   operator), and with it the whole entry.
 // Nothing else is changed, so an ordinary name is written byte for byte.
 #ifndef HDRSCAN_LIST_H
 #define HDRSCAN_LIST_H
@@ -25,29 +28,30 @@
 enum list_refusal : unsigned char {
     list_fits = 0,
     list_control,    // a control byte: the list is no place for one
-    list_blank,      // make would read two names
+    list_blank,      // a blank, ',', '<', '>', ']': make would read two names
     list_variable,   // '$': make would expand a variable
     list_rule,       // ':', ';', '=', '|', an object's '!': a rule, a recipe, an assignment
     list_wildcard,   // '*', '?', '[', '{': make would match other files
     list_archive,    // '(': make would read an archive member
     list_home,       // a leading '~': make would put a home folder there
-    list_backslash,  // '\' last or before '#': make would read an escape
-    list_special,    // '.' and capitals: BSD make would read a special source
+    list_backslash,  // '\' last: make would read an escape
+    list_special,    // a leading '.' but "./" and "../": make would read a special target
+    list_comment,    // '#': wmake and NMAKE would read a comment
+    list_endless,    // 0xff: wmake would never end
     list_pattern,    // an object's '%': GNU make would read a pattern rule
 };
 
 // What a byte means in a name beyond a refusal of its own: its meaning
 // depends on where it stands or on the kind of name.
 enum : unsigned char {
-    list_byte_escaped = 0x80,  // '#': written "\#"
-    list_byte_tilde,           // '~': refused first, plain elsewhere
-    list_byte_backslash,       // '\': refused last or before '#'
-    list_byte_percent,         // '%': refused in an object name
-    list_byte_bang,            // '!': refused in an object name
+    list_byte_tilde = 0x80,  // '~': refused first, plain elsewhere; the first above every refusal
+    list_byte_backslash,     // '\': refused last
+    list_byte_percent,       // '%': refused in an object name
+    list_byte_bang,          // '!': refused in an object name
 };
 
 // The rule for every byte value: list_fits, the refusal of a byte that is
-// refused wherever it stands, or one of list_byte_escaped and the rest.
+// refused wherever it stands, or one of list_byte_tilde and the rest.
 struct list_byte_table {
     unsigned char of[256];
 };
@@ -58,14 +62,16 @@ constexpr list_byte_table list_make_byte_table()
     for (int c = 0; c < 0x20; ++c)
         t.of[c] = list_control;
     t.of[0x7f] = list_control;
-    t.of[static_cast<unsigned char>(' ')] = list_blank;
+    for (const char* c = " ,<>]"; *c; ++c)
+        t.of[static_cast<unsigned char>(*c)] = list_blank;
     t.of[static_cast<unsigned char>('$')] = list_variable;
     for (const char* c = ":;=|"; *c; ++c)
         t.of[static_cast<unsigned char>(*c)] = list_rule;
     for (const char* c = "*?[{"; *c; ++c)
         t.of[static_cast<unsigned char>(*c)] = list_wildcard;
     t.of[static_cast<unsigned char>('(')] = list_archive;
-    t.of[static_cast<unsigned char>('#')] = list_byte_escaped;
+    t.of[static_cast<unsigned char>('#')] = list_comment;
+    t.of[0xff] = list_endless;
     t.of[static_cast<unsigned char>('~')] = list_byte_tilde;
     t.of[static_cast<unsigned char>('\\')] = list_byte_backslash;
     t.of[static_cast<unsigned char>('%')] = list_byte_percent;
@@ -86,8 +92,9 @@ constexpr bool list_plain_byte(unsigned char c)
 }
 
 // Tells whether a name of plain bytes alone stays plain with c first: a
-// '.' first is left to list_write_name, which tells BSD make's special
-// sources (".WAIT") from file names.
+// '.' first is left to list_write_name, which tells "./" and "../" from
+// the names make would read as special targets. A '.' elsewhere is plain,
+// as nearly every name holds one.
 constexpr bool list_plain_first(unsigned char c)
 {
     return c != '.';

@@ -236,8 +236,10 @@ bool plat_same_file(plat_handle a, const plat_file_info* a_info, plat_handle b, 
 // ---------------------------------------------------------------------------
 // The current directory, one entry at a time.
 
-// What an entry is once links are followed.
-enum plat_kind { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_other };
+// What an entry is once links are followed. plat_kind_broken is a link
+// that leads nowhere (dangling, looping, or through a folder that cannot be
+// entered): what it is named cannot be opened, which its open tells.
+enum plat_kind { plat_kind_unknown, plat_kind_file, plat_kind_directory, plat_kind_broken, plat_kind_other };
 
 // One entry of a listing.
 struct plat_entry {
@@ -278,8 +280,9 @@ bool plat_dir_open(plat_dir* d, int* error);
 bool plat_dir_next(plat_dir* d, plat_entry* entry, int* error);
 
 // Tells what the entry that plat_dir_next just gave is, following links:
-// one of plat_kind_file, plat_kind_directory and plat_kind_other (also for
-// a dangling link). May cost a system call where the listing did not say.
+// one of plat_kind_file, plat_kind_directory, plat_kind_broken (a link
+// that cannot be followed) and plat_kind_other. May cost a system call
+// where the listing did not say.
 plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry);
 
 // Ends the listing d early; harmless on one that is over.

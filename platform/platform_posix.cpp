@@ -219,9 +219,10 @@ plat_kind plat_entry_kind(plat_dir* d, plat_entry* entry)
         return entry->kind;
     struct stat st;
     DIR* dir = static_cast<DIR*>(d->stream);
-    // A dangling or looping link cannot be opened: it counts as other.
+    // A link that cannot be followed is told apart from a FIFO or a
+    // device: opening it fails, and says why.
     if (!dir || fstatat(dirfd(dir), entry->name, &st, 0) != 0)
-        entry->kind = plat_kind_other;
+        entry->kind = plat_kind_broken;
     else
         entry->kind = S_ISREG(st.st_mode) ? plat_kind_file
             : S_ISDIR(st.st_mode)         ? plat_kind_directory

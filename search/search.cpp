@@ -60,12 +60,13 @@ bool take_spec(char* to, const char* spec)
 }
 
 // Tells whether an entry of kind is yielded: plain files and directories,
-// as DOS's search with the directory attribute gives them. Entries that
-// are neither (FIFOs, sockets, devices, dangling links) stand for DOS's
-// system files: opening a FIFO would block the run.
+// as DOS's search with the directory attribute gives them, and links that
+// lead nowhere, whose failed open then tells the user of a source that is
+// missing. Entries of another kind (FIFOs, sockets, devices) stand for
+// DOS's system files: opening a FIFO would block the run.
 bool yielded(plat_kind kind)
 {
-    return kind == plat_kind_file || kind == plat_kind_directory;
+    return kind == plat_kind_file || kind == plat_kind_directory || kind == plat_kind_broken;
 }
 
 // Keeps the name (length bytes) of an entry. One that does not fit, or

@@ -102,11 +102,13 @@ TEST_F(list_test, every_byte_in_every_place_of_an_object_name_follows_the_rule)
 
 TEST_F(list_test, shapes_of_whole_names_follow_the_rule)
 {
-    // What the rule decides from a whole name rather than one byte: BSD
-    // make's special sources, and names of many '#', each written as two
-    // bytes, of every length and parity.
-    std::vector<std::string> names = {".WAIT", ".PHONY", ".A_B", "._", ".", "..", ".a", ".A1", ".WAIT.h",
-        "x.WAIT", "~", "a~", "\\", "a\\b", "a\\#b", "a#\\", "#", ""};
+    // What the rule decides from a whole name rather than one byte: a
+    // leading dot (BSD make's special sources, what wmake drops, and the
+    // paths that start "./" and "../" or their DOS forms), and names of
+    // many '#', of every length and parity.
+    std::vector<std::string> names = {".WAIT", ".PHONY", ".A_B", "._", ".", "..", "...", ".a", ".A1",
+        ".WAIT.h", ".foo.h", ".hidden/x.h", "./", "./x.h", "../x.h", ".\\x.h", "..\\x.h", ".../x.h",
+        "..x/y.h", "a/.b.h", "x.WAIT", "~", "a~", "\\", "a\\b", "a\\#b", "a#\\", "#", ""};
     for (size_t n = 120; n <= 140; ++n) {
         names.push_back(std::string(n, '#'));
         names.push_back("a" + std::string(n, '#') + "z");

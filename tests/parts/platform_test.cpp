@@ -166,8 +166,8 @@ TEST_F(platform_listing, entries_without_types_are_told_as_those_with_them)
     std::sort(typed.begin(), typed.end());
     EXPECT_EQ(typed,
         (std::vector<std::pair<std::string, plat_kind>> {{"A.C", plat_kind_file},
-            {"DANGLE.C", plat_kind_other}, {"DIRLINK.C", plat_kind_directory}, {"LIB.C", plat_kind_directory},
-            {"LINK.C", plat_kind_file}, {"PIPE.C", plat_kind_other}}));
+            {"DANGLE.C", plat_kind_broken}, {"DIRLINK.C", plat_kind_directory},
+            {"LIB.C", plat_kind_directory}, {"LINK.C", plat_kind_file}, {"PIPE.C", plat_kind_other}}));
     std::sort(untyped.begin(), untyped.end());
     EXPECT_EQ(untyped, typed);
 }

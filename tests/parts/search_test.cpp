@@ -164,8 +164,12 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
     memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     close(sock);
-    // Only the link to a real file stands for a plain file.
-    EXPECT_EQ(all("*.C"), (std::vector<std::string> {"LINKED.C"}));
+    // The link to a real file stands for a plain file, and the links that
+    // lead nowhere for sources that are missing, which their open tells;
+    // the rest stand for DOS's system files.
+    std::vector<std::string> got = all("*.C");
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string> {"DANGLE.C", "LINKED.C", "LOOP.C"}));
 }
 
 #endif
@@ -249,6 +253,8 @@ TEST_F(search_test, kept_names_yield_what_a_listing_would)
         ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
         ASSERT_EQ(symlink("UTIL.C", "LINKED.C"), 0);
         ASSERT_EQ(symlink("missing-target", "DANGLE.C"), 0);
+        // A link that leads nowhere is yielded, so its open can tell.
+        expected = 4;
 #else
         expected = 2;
 #endif

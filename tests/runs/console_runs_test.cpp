@@ -61,10 +61,10 @@ TEST_F(console_run, console_that_fails_leaves_the_list_complete)
         EXPECT_EQ(r.status, 1) << c.err;
     }
     remove_tree(at("BIG.C"));
-    // The usage text is console output too.
+    // The usage text is console output too; the run stays a usage error.
     run_result r = run_tool(dir, {"-o"}, {stdout_to::dev_full});
     EXPECT_EQ(r.err, "hdrscan: stdout: No space left on device\n");
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 2);
 }
 
 // A terminal obeys the C1 controls, which UTF-8 writes as C2 80 to C2 9F and
@@ -80,12 +80,12 @@ TEST_F(console_run, terminal_sees_high_bytes_escaped_a_file_sees_them_as_they_ar
         "#include \"\x9b"
         "2J.h\"\n"                    // CSI as one byte
         "#include \"x\xe2\x82.h\"\n"  // a character broken off
-        "#include \"\xff.h\"\n");
+        "#include \"\xfe.h\"\n");
     put("\xc2\x9bQ.C", "#include \"q.h\"\n");
     const std::string names = "\xc3\xa9t\xc3\xa9.h \xc2\x9b"
                               "31m.h \x9b"
-                              "2J.h x\xe2\x82.h \xff.h ";
-    const std::string shown = "\xc3\xa9t\xc3\xa9.h \\302\\23331m.h \\2332J.h x\\342\\202.h \\377.h ";
+                              "2J.h x\xe2\x82.h \xfe.h ";
+    const std::string shown = "\xc3\xa9t\xc3\xa9.h \\302\\23331m.h \\2332J.h x\\342\\202.h \\376.h ";
     for (stdout_to where : {stdout_to::terminal, stdout_to::file}) {
         run_options how;
         how.out = where;

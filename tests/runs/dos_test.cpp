@@ -182,7 +182,7 @@ void check_table(const std::vector<e2e_case>& cases, const std::vector<dos_run>&
         e2e_case c = as_on_dos(cases[i]);
         const dos_run& r = runs[i];
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.usage.empty() ? 0 : 2);
         if (!c.usage.empty()) {
             EXPECT_EQ(r.out, c.usage);
             EXPECT_EQ(std::count(r.order.begin(), r.order.end(), "DEPENDS.LST"), 0);

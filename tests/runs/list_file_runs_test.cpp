@@ -45,7 +45,7 @@ TEST_F(list_file_run, list_name_of_the_longest_path_is_used_one_past_gets_the_us
         run_result r = run_tool(dir, {"-o", c.list_name});
         EXPECT_EQ(r.out, c.made.empty() ? usage : "*.CPP\r\n*.C\r\nA.OBJ:\ta.h \r\n");
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.made.empty() ? 2 : 0);
         if (!c.made.empty()) {
             EXPECT_EQ(list(c.made), "A.OBJ:\ta.h \r\n\r\n");
         }
@@ -144,15 +144,17 @@ TEST_F(list_file_run, list_cut_short_is_taken_away)
 
 TEST_F(list_file_run, list_among_the_sources_is_not_read_back_once_written_out)
 {
-    // Source names that hold an include line put one in every line of the
-    // list; 40 KiB of them are written out to the file before the search
-    // for "*.C" finds the list. Read back, it would give their names.
+    // Source names that hold all of an include line but its '#' (a name
+    // that holds one has no entry: no list holds a '#') put one in every
+    // line of the list; 40 KiB of them are written out to the file before
+    // the search for "*.C" finds the list, which must not be read back
+    // while it grows.
     files lines;
     for (int i = 0; i < 200; ++i) {
         // No blank: a name that holds one would have no entry at all.
-        std::string base = "#include\"seen" + std::to_string(i) + "\"" + std::string(180, 'p');
+        std::string base = "include\"seen" + std::to_string(i) + "\"" + std::string(180, 'p');
         write_file(at(base + ".CPP"), "#include \"a.h\"\n");
-        lines.push_back({base + ".CPP", "\\" + base + ".OBJ:\ta.h "});
+        lines.push_back({base + ".CPP", base + ".OBJ:\ta.h "});
     }
     write_file(at("DEPS.C"), "#include \"old.h\"\n");
     lines.push_back({"DEPS.C", "DEPS.OBJ:\t"});

@@ -124,11 +124,24 @@ TEST_F(source_run, entries_that_are_not_plain_files)
     memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
     ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
 
+    // Links that lead nowhere are sources that are missing: each has its
+    // entry and says why it cannot be read, so that make stops on it.
+    ASSERT_EQ(symlink("LOOP.C", at("LOOP.C").c_str()), 0);
+
     run_result r = run_tool(dir, {});
     close(sock);
-    expect_entries(r, {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"}});
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    expect_entries(r,
+        {{"A.C", "A.OBJ:\ta.h "}, {"LINK.C", "LINK.OBJ:\tlinked.h "}, {"LIB.C", "LIB.OBJ:\t"},
+            {"DANGLE.C", "DANGLE.OBJ:\t"}, {"LOOP.C", "LOOP.OBJ:\t"}});
+    std::string err;
+    for (const std::string& n : directory_order(dir)) {
+        if (n == "DANGLE.C")
+            err += "hdrscan: DANGLE.C: No such file or directory\n";
+        if (n == "LOOP.C")
+            err += "hdrscan: LOOP.C: Too many levels of symbolic links\n";
+    }
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(source_run, names_hard_for_strings_and_formats)
@@ -137,7 +150,7 @@ TEST_F(source_run, names_hard_for_strings_and_formats)
     std::string long_base(253, 'L');
     const std::vector<std::pair<std::string, std::string>> sources = {
         {long_base + ".C", long_base + ".OBJ:\tlong.h "},
-        {"\xc3\xa9t\xc3\xa9\xff.C", "\xc3\xa9t\xc3\xa9\xff.OBJ:\thigh\xc9.h pct%d.h "},
+        {"\xc3\xa9t\xc3\xa9\xfe.C", "\xc3\xa9t\xc3\xa9\xfe.OBJ:\thigh\xc9.h pct%d.h "},
     };
     write_file(at(sources[0].first), "#include \"long.h\"\n");
     write_file(at(sources[1].first), "#include \"high\xc9.h\"\n#include \"pct%d.h\"\n");
@@ -146,6 +159,7 @@ TEST_F(source_run, names_hard_for_strings_and_formats)
     write_file(at("with blank.C"), "#include \"blank.h\"\n");
     write_file(at("100%s%n.C"), "#include \"pct%d.h\"\n");
     write_file(at("ctl\x1b[2J.C"), "#include \"ctl.h\"\n");
+    write_file(at("hang\xff.C"), "#include \"hang.h\"\n");
     // Only an extension is a hidden name here.
     write_file(at(".C"), "#include \"hidden.h\"\n");
     // The longest name again, with a blank: its object name, two bytes
@@ -159,17 +173,17 @@ TEST_F(source_run, names_hard_for_strings_and_formats)
         said.push_back(r.err.substr(at, end - at));
     std::sort(said.begin(), said.end());
     std::vector<std::string> wanted = {
-        "hdrscan: 100%s%n.C: \"100%s%n.OBJ\" left out of the list: make would read it as a pattern, and "
-        "the source with it",
-        "hdrscan: ctl\\033[2J.C: \"ctl\\033[2J.OBJ\" left out of the list: it holds a control byte, and "
-        "the "
-        "source with it",
+        "hdrscan: 100%s%n.C: \"100%s%n.OBJ\" left out of the list, so the source has no entry: make would "
+        "read it as a pattern",
+        "hdrscan: ctl\\033[2J.C: \"ctl\\033[2J.OBJ\" left out of the list, so the source has no entry: it "
+        "holds a control byte",
         "hdrscan: " + blank_base + ".C: \"" + blank_base +
-            ".O...\" left out of the list: make would read "
-            "it as two names, and the source with it",
-        "hdrscan: with blank.C: \"with blank.OBJ\" left out of the list: make would read it as two "
-        "names, and "
-        "the source with it",
+            ".O...\" left out of the list, so the source has no entry: make would read it as two names",
+        "hdrscan: with blank.C: \"with blank.OBJ\" left out of the list, so the source has no entry: make "
+        "would read it as two names",
+        // wmake would never finish a list that holds this byte.
+        "hdrscan: hang\\377.C: \"hang\\377.OBJ\" left out of the list, so the source has no entry: make "
+        "would never finish reading it",
     };
     std::sort(wanted.begin(), wanted.end());
     EXPECT_EQ(said, wanted);

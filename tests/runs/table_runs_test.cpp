@@ -27,7 +27,8 @@ TEST(e2e, table_of_runs)
         put_files(dir, c.put);
         run_result r = run_tool(dir, c.args);
         EXPECT_EQ(r.err, expected_err(c));
-        EXPECT_EQ(r.status, 0);
+        // A refused command line is a usage error.
+        EXPECT_EQ(r.status, c.usage.empty() ? 0 : 2);
         if (!c.usage.empty()) {
             EXPECT_EQ(r.out, c.usage);
             EXPECT_FALSE(path_exists(dir + "/DEPENDS.LST"));

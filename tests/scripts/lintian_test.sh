@@ -15,6 +15,11 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pack" >"$work/cpack.l
   { cat "$work/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$work"/pack/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no .deb"
-# Its infos and pedantic notes are shown, but only errors and warnings fail.
-"$lintian" --display-info --pedantic --fail-on error,warning "$deb" || fail "lintian finds fault with $(basename "$deb")"
+# Its infos and pedantic notes are shown, but only errors and warnings fail,
+# and the hardening that the build asks for: its binary binds every symbol
+# at start, read-only after, and is built as a position-independent one.
+"$lintian" --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+  { cat "$work/lintian.log"; fail "lintian finds fault with $(basename "$deb")"; }
+cat "$work/lintian.log"
+! grep -E 'hardening-no-(bindnow|relro|pie)' "$work/lintian.log" || fail "the binary lacks hardening the build asks for"
 echo "lintian_test: ok ($(basename "$deb"))"

@@ -59,13 +59,15 @@ CANARIES = [
 ]
 
 # Names whose meaning comes from more than one byte: a backslash before
-# what it would escape or at the end, BSD make's special sources, and names
-# much like them that are plain file names.
+# what it would escape or at the end, a leading dot (BSD make's special
+# sources, names wmake drops), and names much like them that are plain file
+# names: paths that start "./" or "../", or their DOS forms.
 SHAPES = [
     b"x\\#y.h", b"x\\\\#y.h", b"x.h\\\\", b"\\x.h", b"a\\b.h", b"x\\%y.h",
     b".WAIT", b".PHONY", b".USE", b".USEBEFORE", b".NOTMAIN", b".MAKE", b".IGNORE", b".SILENT",
     b".EXEC", b".OPTIONAL", b".PRECIOUS", b".JOIN", b".RECURSIVE", b".NOMETA_CMP", b".H",
     b"./x.h", b"../x.h", b".x.h", b".Wait", b"x.WAIT", b"~", b"x~.h", b"#x.h", b"x.h#",
+    b".\\x.h", b"..\\x.h", b".hidden/x.h", b"..x.h", b"a/.b.h",
 ]
 
 # A line that quotes the directive in a string, as real code does: its name
@@ -92,17 +94,15 @@ def fold(name):
 def list_form(name, obj=False):
     """The bytes the list holds for name, or None when it is left out: the
     rule of the tool, written out as plainly as it can be."""
-    never = b" $:;=|*?[{(" + (b"%!" if obj else b"")
-    for i, c in enumerate(name):
+    never = b" $:;=|*?[{(#,<>]\xff" + (b"%!" if obj else b"")
+    for c in name:
         if c < 0x20 or c == 0x7F or c in never:
             return None
-        if c == 0x5C and (i + 1 == len(name) or name[i + 1] == 0x23):
-            return None
-    if name.startswith(b"~"):
+    if name.startswith(b"~") or name.endswith(b"\\"):
         return None
-    if len(name) >= 2 and name[0] == 0x2E and all(0x41 <= c <= 0x5A or c == 0x5F for c in name[1:]):
+    if name.startswith(b".") and not name.startswith((b"./", b"../", b".\\", b"..\\")):
         return None
-    return name.replace(b"#", b"\\#")
+    return name
 
 
 def makefiles(work, objects):

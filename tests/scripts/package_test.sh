@@ -26,7 +26,10 @@ done
 gzip -t "$work/prefix/share/man/man1/hdrscan.1.gz" "$doc/changelog.gz" || fail "a compressed file is not gzip"
 grep -qF "$(sed -n 's/^Copyright (c) //p' "$(dirname "$0")/../../LICENSE")" "$doc/copyright" &&
   grep -q "^ Permission is hereby granted" "$doc/copyright" || fail "the copyright file does not hold the licence"
-"$@" "$work/prefix/bin/hdrscan" -o 2>&1 | grep -q "usage:  HDRSCAN" || fail "installed binary does not run"
+# A refused command line: the usage text, and the status of a usage error.
+status=0
+out=$("$@" "$work/prefix/bin/hdrscan" -o 2>&1) || status=$?
+[ "$status" = 2 ] && grep -q "usage:  HDRSCAN" <<<"$out" || fail "installed binary does not run (status $status)"
 
 # Run from another folder, cpack puts the package in the build folder.
 mkdir "$work/elsewhere"

@@ -124,41 +124,77 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                  "puts(\"#include \\\"junk\\\"\");\n"
                  "#include \"\x1b]0;Title\x07.h\"\n"
                  "#include \"~/Home.h\"\n"
+                 "#include \"Comma,Split.h\"\n"
+                 "#include \"Angle<Split>.h\"\n"
+                 "#include \"x]Split.h\"\n"
+                 "#include \"Hang\xff.h\"\n"
+                 "#include \".Dot.h\"\n"
+                 "#include \".hidden/X.h\"\n"
+                 "#include \"..More.h\"\n"
+                 "#include \"./Here.h\"\n"
+                 "#include \"../Up.h\"\n"
+                 "#include \".\\Here.h\"\n"
+                 "#include \"..\\Up.h\"\n"
+                 "#include \"Bang!Amp&At@Pct%Caret^.h\"\n"
                  "#include \"Last.h\"\n"},
                 {"B.C", a}},
             {},
-            {{"S.C", "S.OBJ:\t" + cased(fold_case, "First.h Hash\\#Mark.h sub\\Dir.h Last.h ")},
+            {{"S.C",
+                 "S.OBJ:\t" +
+                     cased(fold_case,
+                         "First.h sub\\Dir.h ./Here.h ../Up.h .\\Here.h ..\\Up.h Bang!Amp&At@Pct%Caret^.h "
+                         "Last.h ")},
                 {"B.C", "B.OBJ:\ta.h "}},
             "DEPENDS.LST", "",
             "hdrscan: S.C: \"" + cased(fold_case, "x.h; touch RAN") +
-                "\" left out of the list: make would read it "
-                "as a rule\n"
+                "\" left out of the list: make would read it as a rule\n"
                 "hdrscan: S.C: \"" +
                 cased(fold_case, "$(shell touch RAN)") +
-                "\" left out of the list: make would "
-                "expand it as a variable\n"
+                "\" left out of the list: make would expand it as a variable\n"
                 "hdrscan: S.C: \"" +
                 cased(fold_case, "Two Words.h") +
-                "\" left out of the list: make would read it as "
-                "two names\n"
+                "\" left out of the list: make would read it as two names\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "Hash#Mark.h") +
+                "\" left out of the list: make would read it as a comment\n"
                 "hdrscan: S.C: \"" +
                 cased(fold_case, "Tail\\") +
-                "\" left out of the list: make would read its "
-                "backslash as an escape\n"
-                "hdrscan: S.C: \"#include \\\" left out of the list: make would read it as two names\n"
+                "\" left out of the list: make would read its backslash as an escape\n"
+                "hdrscan: S.C: \"#include \\\" left out of the list: make would read it as a comment\n"
                 "hdrscan: S.C: \"\\033]0;" +
                 cased(fold_case, "Title") +
-                "\\007.h\" left out of the list: it holds a "
-                "control byte\n"
+                "\\007.h\" left out of the list: it holds a control byte\n"
                 "hdrscan: S.C: \"~/" +
                 cased(fold_case, "Home.h") +
-                "\" left out of the list: make would expand it as a "
-                "home folder\n"},
+                "\" left out of the list: make would expand it as a home folder\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "Comma,Split.h") +
+                "\" left out of the list: make would read it as two names\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "Angle<Split>.h") +
+                "\" left out of the list: make would read it as two names\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "x]Split.h") +
+                "\" left out of the list: make would read it as two names\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "Hang") + (plat_console_utf8 ? "\\377" : "\xff") +
+                ".h\" left out of the list: make would never finish reading it\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, ".Dot.h") +
+                "\" left out of the list: make would read it as a special target\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, ".hidden/X.h") +
+                "\" left out of the list: make would read it as a special target\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "..More.h") +
+                "\" left out of the list: make would read it as a special target\n"},
         {"an object name make would misread leaves its source out", {{"100%.C", a}, {"B.C", a}}, {},
             {{"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "",
-            "hdrscan: 100%.C: \"100%.OBJ\" left out of the list: make would read it as a pattern, and the "
-            "source "
-            "with it\n"},
+            "hdrscan: 100%.C: \"100%.OBJ\" left out of the list, so the source has no entry: make would read "
+            "it as a pattern\n"},
+        {"an object name wmake would cut at its '#'", {{"A#B.C", a}}, {}, {}, "DEPENDS.LST", "",
+            "hdrscan: A#B.C: \"A#B.OBJ\" left out of the list, so the source has no entry: make would read "
+            "it as a comment\n"},
         {"a source longer than the buffers", {{"BIG.C", big_source()}}, {},
             {{"BIG.C", "BIG.OBJ:\t" + big_names}}, "DEPENDS.LST", ""},
         {"the bundled example", example, {},

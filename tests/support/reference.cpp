@@ -95,28 +95,24 @@ std::vector<std::string> reference_names(const std::string& bytes, bool fold_cas
 
 std::optional<std::string> reference_list_form(const std::string& name, bool object)
 {
-    // What make would read as something else than a file name: GNU make
-    // and BSD make were each asked, byte by byte.
-    const std::string never = std::string(" $:;=|*?[{(") + (object ? "%!" : "");
+    // What make would read as something else than a file name: GNU make,
+    // BSD make and wmake (natively and as NMAKE) were each asked, byte by
+    // byte.
+    const std::string never = std::string(" $:;=|*?[{(#,<>]\xff") + (object ? "%!" : "");
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7f || never.find(name[i]) != std::string::npos)
             return std::nullopt;
-        if (name[i] == '\\' && (i + 1 == name.size() || name[i + 1] == '#'))
+    }
+    if (!name.empty() && (name[0] == '~' || name.back() == '\\'))
+        return std::nullopt;
+    // A leading dot stands only as that of a path: "./", "../", ".\\", "..\\".
+    if (!name.empty() && name[0] == '.') {
+        size_t dots = name.compare(0, 2, "..") == 0 ? 2 : 1;
+        if (name.size() <= dots || (name[dots] != '/' && name[dots] != '\\'))
             return std::nullopt;
     }
-    if (!name.empty() && name[0] == '~')
-        return std::nullopt;
-    if (name.size() >= 2 && name[0] == '.' &&
-        name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ_", 1) == std::string::npos)
-        return std::nullopt;
-    std::string form;
-    for (char c : name) {
-        if (c == '#')
-            form += '\\';
-        form += c;
-    }
-    return form;
+    return name;
 }
 
 std::optional<std::string> reference_entry(

@@ -25,10 +25,10 @@ std::vector<std::string> reference_pieces_holding(const std::string& bytes, cons
 // one, lowercased with fold_case.
 std::vector<std::string> reference_names(const std::string& bytes, bool fold_case);
 
-// The bytes an entry holds for name: the form GNU make and BSD make both
-// read back as that one file name ('#' as "\#"), or nothing when no form
-// does and the name is left out. object is for an entry's object name,
-// which make reads as a target.
+// The bytes an entry holds for name: the name itself where GNU make, BSD
+// make and wmake all read it back as that one file name, or nothing when
+// one of them would not and the name is left out. object is for an entry's
+// object name, which make reads as a target.
 std::optional<std::string> reference_list_form(const std::string& name, bool object);
 
 // The entry of object_name and its include names, up to and without its
