@@ -127,7 +127,8 @@ clean: .SYMBOLIC
 #sh unset IFS
 #sh dirs=$*
 #sh # A name is a file where it stands, or, for the endings wmake looks for
-#sh # in INCLUDE_DIRS, in one of them: its path is then in $f.
+#sh # in INCLUDE_DIRS (the .h: and .c: lines above), in one of them: its
+#sh # path is then in $f.
 #sh found() {
 #sh     f=$1
 #sh     test -f "$f" && return 0
@@ -163,7 +164,7 @@ clean: .SYMBOLIC
 #sh         case " $scanned " in *" $file "*) continue ;; esac
 #sh         scanned="$scanned $file"
 #sh         for n in $(sed -n 's/.*#[[:blank:]]*[Ii][Nn][Cc][Ll][Uu][Dd][Ee][^"]*"\([A-Za-z0-9_+/.-]*\)".*/\1/p' "$file"); do
-#sh             case $n in .[!./]* | "") continue ;; esac
+#sh             case $n in ./* | ../*) ;; .* | "") continue ;; esac
 #sh             found "$n" || continue
 #sh             case " $nested " in *" $n "*) ;; *) nested="$nested $n" ;; esac
 #sh             next="$next $f"

@@ -7,8 +7,8 @@
 # folders of INCLUDE_DIRS by wmake and by the compiler; a listed name that
 # is no file stops nothing, whether the POSIX shell step finds it or it is
 # named by hand; a header that only another header includes remakes every
-# object, found by the step or named by hand; a failed run of hdrscan
-# stops wmake.
+# object, found by the step or named by hand, and a name a header includes
+# never becomes wmake code; a failed run of hdrscan stops wmake.
 #   wmake_recipe_test.sh EXAMPLES_DIR WMAKE HDRSCAN [-ms]
 # HDRSCAN is the command that runs the tool: its path, after the emulator
 # in a cross build. -ms has wmake read the recipe as Microsoft NMAKE does.
@@ -90,10 +90,14 @@ sed -i '/old.h/d; /tables.def/d' util.c
 # A header that only another header includes: the step makes every object
 # depend on it, at any depth, and so does a name given by hand; without
 # either, an edit of it remakes nothing.
+# nested.h also names, in a comment, a file whose name would be a command
+# if the step handed it to wmake, which reads a ';' as the start of one.
 printf '#include "nested.h"\n' >>config.h
-printf '#include "deeper.h"\n' >nested.h
+printf '#include "deeper.h"\n/* #include "x.h;date>RAN" */\n' >nested.h
 printf '#define DEEPER 1\n' >deeper.h
+: >'x.h;date>RAN'
 run_wmake >nested.log 2>&1 || { cat nested.log; fail "the build with nested headers failed"; }
+[ ! -e RAN ] || fail "a name that a header includes ran as a command"
 after_touch nested.h nested2.log "main.OBJ util.OBJ" ""
 after_touch deeper.h nested3.log "main.OBJ util.OBJ" ""
 after_touch util.h nested4.log "main.OBJ util.OBJ" ""
