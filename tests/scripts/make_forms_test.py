@@ -6,11 +6,11 @@
 
 A table of include names holds each byte from 0x01 to 0xFF that the reading
 rules let through, at the start, in the middle and at the end of a name,
-between two real names on the same entry, and once more as the entry's
-last name, at the end of its line: one source each, named for its byte and
-place (B41S.C, B41M.C, B41E.C, and B41SL.C for the last name), 8.3 so that
-DOS runs it too; and names whose meaning comes from more than one byte
-(X00.C and on, X00L.C).
+between two real names on the same entry, and for wmake once more as the
+entry's last name, at the end of its line: one source each, named for its
+byte and place (B41S.C, B41M.C, B41E.C, and B41SL.C for the last name), 8.3
+so that DOS runs it too; and names whose meaning comes from more than one
+byte (X00.C and on, X00L.C).
 Beside them stand canary sources whose names would run a command if make
 read them as make code. The tool runs once over the folder (--tool: the
 command that runs it, an emulator or wine first; --dosbox: the DOS program
@@ -158,8 +158,8 @@ def makefiles(work, objects, wmake_objects, wmake_names):
     the headers that exist nowhere. WAT.mk and MS.mk do the same for wmake,
     natively and with -ms, over WMAKE.LST and its objects alone, with the
     names that exist nowhere declared symbolic: wmake has no rule that
-    stands for them all. A name ends no line there, which is where wmake
-    reads some of them otherwise."""
+    stands for them all. No name ends a dependency line there: wmake
+    reads a leading '!' at the end of one as a directive."""
     objs = b" ".join(objects)
     with open(os.path.join(work, "GNU.mk"), "wb") as f:
         f.write(b"all: " + objs + b"\n" + objs + b":\n\t$(file >$@.deps,$+)@touch $@\n"
@@ -180,8 +180,8 @@ def makefiles(work, objects, wmake_objects, wmake_names):
 def wmake_reading(wmake, ms, work, entries):
     """What wmake (with -ms or not) reads each of the entries as, given as
     (object, list bytes of its entry): {object: its prerequisites}, from
-    its printout (-p) of what it read, without making anything; and its
-    messages. None for a run that did not end."""
+    its printout (-p) of what it read, without making anything; None for a
+    run that did not end."""
     with open(os.path.join(work, "RECORD.LST"), "wb") as f:
         f.write(b"".join(b"%s:\t%s\r\n\r\n" % (obj, text) for obj, text in entries))
     with open(os.path.join(work, "RECORD.mk"), "wb") as f:
@@ -190,7 +190,7 @@ def wmake_reading(wmake, ms, work, entries):
         p = subprocess.run([wmake, "-h"] + (["-ms"] if ms else []) + ["-p", "-f", "RECORD.mk"], cwd=work,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     except subprocess.TimeoutExpired:
-        return None, b""
+        return None
     read, target = {}, None
     for line in p.stdout.split(b"\n"):
         if line.startswith(b"(") and b") is a " in line:
@@ -200,7 +200,7 @@ def wmake_reading(wmake, ms, work, entries):
             read[target].append(line[2:-1])
         elif not line.startswith(b"    Depends on:"):
             target = None
-    return read, p.stderr
+    return read
 
 
 def run_tool(args, work):
@@ -277,6 +277,9 @@ def main():
         if not shutil.which(command[0]):
             print("make_forms_test: %s (%s) not found" % (what, command[0]), file=sys.stderr)
             return 1
+        # The makes run in the folder of the sources too.
+        if os.sep in command[0]:
+            command[0] = os.path.abspath(command[0])
 
     failures = []
 
@@ -297,12 +300,14 @@ def main():
             got = fold(name) if args.fold else name
             expected[source] = (got if list_form(got) is not None else None, got, last)
 
+        # The last name of an entry has a meaning of its own for wmake alone.
+        places = (False, True) if args.wmake else (False,)
         for byte in TABLE_BYTES:
             for place in PLACES:
-                for last in (False, True):
+                for last in places:
                     source_of("B%02X%s%s.C" % (byte, place, "L" if last else ""), name_of(byte, place), last)
         for i, shape in enumerate(SHAPES):
-            for last in (False, True):
+            for last in places:
                 source_of("X%02d%s.C" % (i, "L" if last else ""), shape, last)
         for i, canary in enumerate(CANARIES):
             source_of("C%02d.C" % i, canary, False,
@@ -413,7 +418,7 @@ def main():
                        for obj, (source, read, last) in sorted(shown.items())]
             for ms in (False, True):
                 what = "wmake -ms" if ms else "wmake"
-                read_as, messages = wmake_reading(args.wmake, ms, work, entries)
+                read_as = wmake_reading(makes["wmake"][0], ms, work, entries)
                 if read_as is None:
                     fail("%s -p over the names of the record did not end" % what)
                     continue
@@ -438,7 +443,7 @@ def main():
         print("make_forms_test: %d failures" % len(failures), file=sys.stderr)
         return 1
     print("make_forms_test: %d names, %d canaries, %s: ok" %
-          (len(TABLE_BYTES) * len(PLACES) * 2 + len(SHAPES) * 2, len(CANARIES), ", ".join(makes)))
+          (len([s for s in expected if not s.startswith("C")]), len(CANARIES), ", ".join(makes)))
     return 0
 
 
