@@ -106,9 +106,9 @@ clean: .SYMBOLIC
 
 # The step that needs a POSIX shell: the lines below that start with "#sh "
 # are a script, which the !if hands to sh (a line of !if can hold no '#').
-# It writes DEPENDS.WAT, which adds to the two lists at the top the names
-# that headers include and that are files, and the names the list gives
-# that are no file.
+# It writes DEPENDS.WAT, which adds to the two lists at the top the files
+# that included files include, and the names the list gives that are no
+# file.
 !ifeq SH_STEP yes
 !if [sed -n "s/^.sh //p" $(__MAKEFILES__) | sh -s "$(INCLUDE_DIRS)" > DEPENDS.WAT]
 !error the POSIX shell step did not write DEPENDS.WAT
@@ -126,10 +126,10 @@ clean: .SYMBOLIC
 #sh set -- $1
 #sh unset IFS
 #sh dirs=$*
-#sh # A name is a file where it stands, or, for the endings wmake looks for
-#sh # in INCLUDE_DIRS (the .h: and .c: lines above), in one of them: its
+#sh # A listed name is a file where wmake looks for it: where it stands, or
+#sh # in INCLUDE_DIRS for the endings of the .h: and .c: lines above. Its
 #sh # path is then in $f.
-#sh found() {
+#sh listed() {
 #sh     f=$1
 #sh     test -f "$f" && return 0
 #sh     case $1 in
@@ -142,31 +142,52 @@ clean: .SYMBOLIC
 #sh     esac
 #sh     return 1
 #sh }
-#sh # The list's names are the fields after its tabs; the ones that are no
-#sh # file are declared, the others are read for the names they include.
+#sh # A name that a file includes is looked for where the compiler looks:
+#sh # beside that file, here, then in INCLUDE_DIRS.
+#sh included() {
+#sh     for d in "$2" . $dirs; do
+#sh         case $1 in /*) f=$1 ;; *) f=$d/$1 ;; esac
+#sh         test "$d" = . && f=$1
+#sh         test -f "$f" && return 0
+#sh     done
+#sh     return 1
+#sh }
+#sh # A file once, however many paths lead to it.
+#sh inode() {
+#sh     set -- $(ls -Ldi "$1")
+#sh     echo "$1"
+#sh }
+#sh # The list's names are the fields after its tabs: those that are no file
+#sh # are declared, the others read for the names they include.
 #sh missing=
 #sh queue=
 #sh for n in $(cut -f 2 DEPENDS.LST | tr -d '\r'); do
-#sh     if found "$n"; then
+#sh     if listed "$n"; then
 #sh         queue="$queue $f"
 #sh     else
 #sh         case " $missing " in *" $n "*) ;; *) missing="$missing $n" ;; esac
 #sh     fi
 #sh done
-#sh # Every file that an included file includes, at any depth. A name goes
-#sh # into DEPENDS.WAT, which wmake reads, only when it is a file and each
-#sh # of its bytes is one that no make reads as anything but a name.
+#sh # Every file that an included file includes, at any depth, by hdrscan's
+#sh # rule: a line with a '#', blanks, include in any letter case, and the
+#sh # name from its first double quote to the next. A path goes into
+#sh # DEPENDS.WAT, which wmake reads, only when it leads to a file and the
+#sh # name in it holds nothing but letters, digits and _+@/.- (any other
+#sh # byte could be code for wmake) and starts with no dot but ./ and ../,
+#sh # as wmake drops such a name.
 #sh nested=
 #sh scanned=
 #sh while test -n "$queue"; do
 #sh     next=
 #sh     for file in $queue; do
-#sh         case " $scanned " in *" $file "*) continue ;; esac
-#sh         scanned="$scanned $file"
-#sh         for n in $(sed -n 's/.*#[[:blank:]]*[Ii][Nn][Cc][Ll][Uu][Dd][Ee][^"]*"\([A-Za-z0-9_+/.-]*\)".*/\1/p' "$file"); do
-#sh             case $n in ./* | ../*) ;; .* | "") continue ;; esac
-#sh             found "$n" || continue
-#sh             case " $nested " in *" $n "*) ;; *) nested="$nested $n" ;; esac
+#sh         key=$(inode "$file")
+#sh         case " $scanned " in *" $key "*) continue ;; esac
+#sh         scanned="$scanned $key"
+#sh         case $file in */*) from=${file%/*} ;; *) from=. ;; esac
+#sh         for n in $(sed -n '/#[[:blank:]]*[Ii][Nn][Cc][Ll][Uu][Dd][Ee]/s/^[^"]*"\([A-Za-z0-9_+@/.-]*\)".*/\1/p' "$file"); do
+#sh             case $n in ./* | ../* | /*) ;; .* | "") continue ;; esac
+#sh             included "$n" "$from" || continue
+#sh             case " $nested " in *" $f "*) ;; *) nested="$nested $f" ;; esac
 #sh             next="$next $f"
 #sh         done
 #sh     done

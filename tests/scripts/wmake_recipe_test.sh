@@ -92,14 +92,20 @@ sed -i '/old.h/d; /tables.def/d' util.c
 # either, an edit of it remakes nothing.
 # nested.h also names, in a comment, a file whose name would be a command
 # if the step handed it to wmake, which reads a ';' as the start of one.
-printf '#include "nested.h"\n' >>config.h
+# sub/a.h includes b.h, which lies beside it alone, and b.h itself again
+# by another path.
+printf '#include "nested.h"\n#include "sub/a.h"\n' >>config.h
 printf '#include "deeper.h"\n/* #include "x.h;date>RAN" */\n' >nested.h
 printf '#define DEEPER 1\n' >deeper.h
 : >'x.h;date>RAN'
+mkdir sub
+printf '#include "b.h"\n' >sub/a.h
+printf '#ifndef B_H\n#define B_H\n#include "../sub/b.h"\n#endif\n' >sub/b.h
 run_wmake >nested.log 2>&1 || { cat nested.log; fail "the build with nested headers failed"; }
 [ ! -e RAN ] || fail "a name that a header includes ran as a command"
 after_touch nested.h nested2.log "main.OBJ util.OBJ" ""
 after_touch deeper.h nested3.log "main.OBJ util.OBJ" ""
+after_touch sub/b.h nested3b.log "main.OBJ util.OBJ" ""
 after_touch util.h nested4.log "main.OBJ util.OBJ" ""
 after_touch config.h nested5.log main.OBJ util.OBJ
 after_touch nested.h nested6.log "" "main.OBJ util.OBJ" SH_STEP=no
