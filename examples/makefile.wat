@@ -27,8 +27,9 @@ INCLUDE_DIRS = include
 NESTED_HEADERS =
 NOT_FILES =
 
-# The step at the end needs a POSIX shell, sed and cut: it runs where
-# wmake runs its commands through /bin/sh, and not on DOS or Windows.
+# The step at the end needs a POSIX shell and its tools (sed, cut, tr, ls):
+# it runs where wmake runs its commands through /bin/sh, and not on DOS or
+# Windows.
 !ifdef __UNIX__
 SH_STEP = yes
 !else
