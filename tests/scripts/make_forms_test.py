@@ -89,12 +89,12 @@ WMAKE_HIGH_NAME_BYTES = set(range(0x80, 0xA8)) | set(range(0xE0, 0xEF))
 
 
 def wmake_misreads(name, last):
-    """Why wmake misreads name, which the rule lets in, or None: the cases
-    the rule does not yet leave out, each of which a later rule should."""
+    """Why wmake misreads name, which the rule lets in, or None: a byte from
+    0xA8 up that is no letter of code page 437. The rule lets such names in
+    on purpose: every UTF-8 name but the plainest holds one, and leaving
+    them out would leave them out for every make."""
     if any(c >= 0x80 and c not in WMAKE_HIGH_NAME_BYTES for c in name):
         return "a byte from 0xA8 up that is no letter of code page 437 splits it"
-    if last and name.startswith(b"!"):
-        return "as the last name of an entry, a leading '!' is read as a directive"
     return None
 
 
@@ -144,7 +144,7 @@ def list_form(name, obj=False):
     for c in name:
         if c < 0x20 or c == 0x7F or c in never:
             return None
-    if name.startswith(b"~") or name.endswith(b"\\"):
+    if name.startswith((b"~", b"!")) or name.endswith(b"\\"):
         return None
     if name.startswith(b".") and not name.startswith((b"./", b"../", b".\\", b"..\\")):
         return None
