@@ -48,7 +48,7 @@ install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR
 # The make recipes, which users copy whole beside their sources: installed
 # as they stand, tabs and all, where the man page points.
 install(FILES ${PROJECT_SOURCE_DIR}/examples/GNUmakefile ${PROJECT_SOURCE_DIR}/examples/BSDmakefile
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  ${PROJECT_SOURCE_DIR}/examples/makefile.wat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # The package: its binary stripped as cmake --install --strip does it (with
 # the cross build's own strip, which CMake finds beside its compiler), and

@@ -27,7 +27,7 @@ done
 # The recipes byte for byte: a recipe line that lost its tab is a makefile
 # that make refuses.
 examples=$(dirname "$0")/../../examples
-for f in GNUmakefile BSDmakefile; do
+for f in GNUmakefile BSDmakefile makefile.wat; do
   cmp -s "$examples/$f" "$doc/examples/$f" || fail "share/doc/hdrscan/examples/$f is not examples/$f as it stands"
 done
 gzip -t "$work/prefix/share/man/man1/hdrscan.1.gz" "$doc/changelog.gz" || fail "a compressed file is not gzip"
@@ -54,13 +54,13 @@ wanted=$(printf '%s\n' 'd ./usr/' 'd ./usr/bin/' '- ./usr/bin/hdrscan' 'd ./usr/
   'd ./usr/share/man/man1/' '- ./usr/share/man/man1/hdrscan.1.gz' 'd ./usr/share/doc/' 'd ./usr/share/doc/hdrscan/' \
   '- ./usr/share/doc/hdrscan/copyright' '- ./usr/share/doc/hdrscan/changelog.gz' \
   'd ./usr/share/doc/hdrscan/examples/' '- ./usr/share/doc/hdrscan/examples/GNUmakefile' \
-  '- ./usr/share/doc/hdrscan/examples/BSDmakefile' | sort)
+  '- ./usr/share/doc/hdrscan/examples/BSDmakefile' '- ./usr/share/doc/hdrscan/examples/makefile.wat' | sort)
 [ "$files" = "$wanted" ] ||
   { echo "$contents"; fail "the package does not hold exactly the binary, the man page, the copyright, the changelog and the recipes"; }
 # And the recipes in it as they stand.
 mkdir "$work/unpacked"
 dpkg-deb --extract "$deb" "$work/unpacked"
-for f in GNUmakefile BSDmakefile; do
+for f in GNUmakefile BSDmakefile makefile.wat; do
   cmp -s "$examples/$f" "$work/unpacked/usr/share/doc/hdrscan/examples/$f" ||
     fail "the package's examples/$f is not examples/$f as it stands"
 done
