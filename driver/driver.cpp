@@ -121,7 +121,8 @@ struct message {
     memcpy(m->text + m->length, plat_message_end, sizeof plat_message_end - 1);
     m->length += sizeof plat_message_end - 1;
     // Nothing is left to tell a failure of standard error itself to.
-    plat_write(run->err, m->text, m->length);
+    int ignored = 0;
+    plat_write(run->err, m->text, m->length, &ignored);
 }
 
 // The run's one message buffer; static, as it is too big for a stack.
@@ -244,12 +245,12 @@ int generate_list(const run_state* run, const char* list_name)
         text_write(run->console, spec);
         text_write(run->console, "\n");
         int error = 0;
-        search_result found = search_first(search, spec, then, &error);
-        for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
+        for (bool found = search_first(search, spec, then, &error); found;
+             found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
             int failure = error;
-            if (found != search_bad_name) {
+            if (!failure) {
                 scan_source(search->found_name, &out, &failure);
                 report_left_out(run, search->found_name, &out);
             }
@@ -260,7 +261,7 @@ int generate_list(const run_state* run, const char* list_name)
                 status = exit_failed;
             }
         }
-        if (found == search_unreadable && !directory_failed) {
+        if (error && !directory_failed) {
             // The list would silently miss sources, and make would trust
             // it as it trusts a cut one: it is taken away at once, so the
             // message can tell what became of it.

@@ -55,28 +55,28 @@ void write_form(text_writer* w, const char* name, size_t length, bool shown)
     text_write_bytes(w, name + run, length - run);
 }
 
-// Keeps a note that name (length bytes) of the given kind was left out, or
+// Notes that name (length bytes) of the given kind was left out, or
 // counts it lost where the notes have no room for it.
 void note(list_output* out, const char* name, size_t length, list_name_kind kind, list_refusal refusal)
 {
     const size_t most = list_note_name_max;
-    size_t keep = length < most ? length : most;
-    if (out->note_count == plat_notes_max || plat_notes_size - out->note_bytes < keep) {
+    size_t held = length < most ? length : most;
+    if (out->note_count == plat_notes_max || plat_notes_size - out->note_bytes < held) {
         ++out->notes_lost;
         return;
     }
-    HDRSCAN_CHECK(out->note_count < plat_notes_max && out->note_bytes + keep <= sizeof out->note_names);
+    HDRSCAN_CHECK(out->note_count < plat_notes_max && out->note_bytes + held <= sizeof out->note_names);
     list_note* n = &out->notes[out->note_count++];
     n->refusal = refusal;
     n->kind = kind;
-    n->cut = keep < length;
-    n->length = static_cast<unsigned short>(keep);
+    n->cut = held < length;
+    n->length = static_cast<unsigned short>(held);
     n->at = static_cast<unsigned short>(out->note_bytes);
-    memcpy(out->note_names + out->note_bytes, name, keep);
-    out->note_bytes += keep;
+    memcpy(out->note_names + out->note_bytes, name, held);
+    out->note_bytes += held;
 }
 
-// Empties the notes: none kept, none counted lost.
+// Empties the notes: none held, none counted lost.
 void forget_notes(list_output* out)
 {
     out->note_count = 0;

@@ -131,15 +131,15 @@ enum class list_name_kind : unsigned char { include, object };
 // why.
 list_refusal list_check(const char* name, size_t length, list_name_kind kind);
 
-// The most bytes of a name a note keeps; a longer one is noted cut.
+// The most bytes of a name a note holds; a longer one is noted cut.
 enum { list_note_name_max = 255 };
 
 // One name an entry left out, noted for the driver to tell.
 struct list_note {
     list_refusal refusal;
     list_name_kind kind;
-    bool cut;               // only its first list_note_name_max bytes are kept
-    unsigned short length;  // the bytes kept
+    bool cut;               // only its first list_note_name_max bytes are held
+    unsigned short length;  // the bytes held
     unsigned short at;      // where they start in list_output::note_names
 };
 
@@ -157,7 +157,7 @@ struct list_output {
     char note_names[plat_notes_size];
 };
 
-// The bytes a note kept of its name (n->length of them, not zero-terminated).
+// The bytes a note holds of its name (n->length of them, not zero-terminated).
 inline const char* list_note_name(const list_output* out, const list_note* n)
 {
     return out->note_names + n->at;

@@ -7,10 +7,10 @@
 // its own, by handle: which streams are consoles, and the UTF-8 character
 // a write left unfinished there, since plat_write takes a bare handle.
 //
-// A call that can fail gives the system's error code (errno, or
-// GetLastError on Windows). The listing's calls return true, or false with
-// the code in *error; the file calls, which the text streams take as they
-// are, still return the code itself, 0 for success.
+// A call that can fail returns true when it succeeded, and false with the
+// system's error code (errno, or GetLastError on Windows) in *error; the
+// file calls set *error to 0 when they succeed. A call that answers a
+// question returns the answer.
 #ifndef HDRSCAN_PLATFORM_H
 #define HDRSCAN_PLATFORM_H
 
@@ -66,7 +66,7 @@ enum {
     // A piece of a line with its zero: DOS's text reads ask for 255 bytes
     // with their zero, so a piece holds at most 254.
     plat_piece_size = 256,
-    // The names one entry left out, kept for the driver to tell once the
+    // The names one entry left out, held for the driver to tell once the
     // entry is complete: up to this many names, of up to this many bytes
     // in all; past either, they are counted.
     plat_notes_max = 32,
@@ -76,8 +76,8 @@ enum {
 };
 
 // Whether this system's file names ignore letter case. Where they do, the
-// include names of a list are lowercased, as DOS gives them; where they keep
-// it, a lowercased name would name a file that does not exist.
+// include names of a list are lowercased, as DOS gives them; elsewhere a
+// lowercased name would name a file that does not exist.
 #if defined(_WIN32) || defined(HDRSCAN_DOS)
 enum { plat_names_ignore_case = 1 };
 #else
@@ -192,46 +192,46 @@ struct plat_file_info {
 #endif
 };
 
-// Opens name (zero-terminated) for reading. Returns 0 with *handle open and
-// *info filled, or 0 with info->is_directory set and *handle plat_no_handle
-// for a directory, or an error code. Opening never waits on a FIFO. On
+// Opens name (zero-terminated) for reading. Returns true with *handle open
+// and *info filled, or with info->is_directory set and *handle
+// plat_no_handle for a directory; false with *error set. Opening never waits on a FIFO. On
 // Windows a name like a device's (nul.c, aux.c) names the file itself.
-int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info);
+bool plat_open_read(const char* name, plat_handle* handle, plat_file_info* info, int* error);
 
 // Creates name (zero-terminated), or empties an existing file of that name,
-// for writing. Returns 0 with *handle open and *info filled, or an error code.
-// On Windows a device name alone (NUL, CON) opens the device, any other name
+// for writing. Returns true with *handle open and *info filled; false with
+// *error set. On Windows a device name alone (NUL, CON) opens the device, any other name
 // the file itself, and an existing file keeps its hidden and system marks.
-int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
+bool plat_create(const char* name, plat_handle* handle, plat_file_info* info, int* error);
 
-// Reads up to size bytes into buffer. Returns 0 with *got the bytes read
-// (0 only at the end of the file), or an error code.
-int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got);
+// Reads up to size bytes into buffer. Returns true with *got the bytes read
+// (0 only at the end of the file); false with *error set.
+bool plat_read(plat_handle handle, void* buffer, size_t size, size_t* got, int* error);
 
-// Writes the size bytes at buffer, all of them unless it fails. Returns 0
-// or an error code. On Windows, where handle is a console (standard output
+// Writes the size bytes at buffer, all of them unless it fails. Returns
+// true, or false with *error set. On Windows, where handle is a console (standard output
 // or standard error where GetConsoleMode succeeds on it, or the list sent
 // to the console device CON), the bytes are taken for UTF-8 and shown as
 // the characters they encode, so that a name looks the same whatever the
 // console's code page: a byte that begins no character shows as U+FFFD,
 // and so do the bytes of one that breaks off, all together, also at close.
-int plat_write(plat_handle handle, const void* buffer, size_t size);
+bool plat_write(plat_handle handle, const void* buffer, size_t size, int* error);
 
-// Closes handle. Returns 0 or an error code.
-int plat_close(plat_handle handle);
+// Closes handle. Returns true, or false with *error set.
+bool plat_close(plat_handle handle, int* error);
 
 // What plat_discard did with a file.
 enum plat_discard_result {
-    plat_kept,     // left as it was: not a regular file, or no longer under its name
-    plat_emptied,  // emptied but kept: its name is a link to it, or it could not be removed
-    plat_removed,  // removed
+    plat_left_alone,  // left as it was: not a regular file, or no longer under its name
+    plat_emptied,     // emptied but kept: its name is a link to it, or it could not be removed
+    plat_removed,     // removed
 };
 
 // Takes away a file that plat_create made or emptied under name (zero-
 // terminated) and whose writing failed, so that no cut copy of it stays
 // behind: closes handle (plat_no_handle when it is closed already), empties
 // a regular file through it, and removes the file when name itself, not a
-// link, still names it. A device or a FIFO is left alone. Returns plat_kept,
+// link, still names it. A device or a FIFO is left alone. Returns plat_left_alone,
 // plat_emptied or plat_removed.
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
 

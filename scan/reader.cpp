@@ -13,22 +13,21 @@ bool scan_open_source(scan_reader* r, const char* name, int* error, size_t read_
     const size_t most = plat_read_size;
     r->read_size = read_size < most ? read_size : most;
     r->len = 0;
-    *error = plat_open_read(name, &r->handle, &r->info);
-    r->at_end = *error != 0 || r->handle == plat_no_handle;
-    return *error == 0;
+    bool opened = plat_open_read(name, &r->handle, &r->info, error);
+    r->at_end = !opened || r->handle == plat_no_handle;
+    return opened;
 }
 
-bool scan_refill(scan_reader* r, size_t keep_from)
+bool scan_refill(scan_reader* r, size_t carry_from)
 {
-    size_t keep = r->len - keep_from;
-    HDRSCAN_CHECK(keep <= scan_carry);
-    memmove(r->buffer, r->buffer + keep_from, keep);
-    r->len = keep;
+    size_t carry = r->len - carry_from;
+    HDRSCAN_CHECK(carry <= scan_carry);
+    memmove(r->buffer, r->buffer + carry_from, carry);
+    r->len = carry;
     if (r->at_end)
         return false;
     size_t got = 0;
-    r->error = plat_read(r->handle, r->buffer + keep, r->read_size, &got);
-    if (r->error || got == 0) {
+    if (!plat_read(r->handle, r->buffer + carry, r->read_size, &got, &r->error) || got == 0) {
         r->at_end = true;
         return false;
     }
@@ -39,20 +38,22 @@ bool scan_refill(scan_reader* r, size_t keep_from)
         r->at_end = true;
     // A Ctrl-Z ends the text for good, wherever it stands: once per read,
     // the text is cut there.
-    const void* z = memchr(r->buffer + keep, scan_ctrl_z, got);
+    const void* z = memchr(r->buffer + carry, scan_ctrl_z, got);
     if (z) {
-        got = static_cast<size_t>(static_cast<const unsigned char*>(z) - (r->buffer + keep));
+        got = static_cast<size_t>(static_cast<const unsigned char*>(z) - (r->buffer + carry));
         r->at_end = true;
     }
-    r->len = keep + got;
+    r->len = carry + got;
     HDRSCAN_CHECK(r->len <= sizeof r->buffer);
     return got > 0;
 }
 
 void scan_close_source(scan_reader* r)
 {
+    // A close after reading loses nothing: its failure tells nothing.
+    int ignored = 0;
     if (r->handle != plat_no_handle)
-        plat_close(r->handle);
+        plat_close(r->handle, &ignored);
     r->handle = plat_no_handle;
     r->at_end = true;
 }

@@ -24,7 +24,7 @@ enum {
     // The delivered bytes of a piece: DOS's text reads ask for 255 bytes
     // with their zero.
     scan_piece_max = plat_piece_size - 2,
-    // Room before the read for the text a refill keeps: the start of a
+    // Room before the read for the text a refill carries: the start of a
     // piece still in progress, at most two raw bytes for each delivered
     // one (a CR and its byte) and a CR whose byte is still to come.
     scan_carry = 2 * scan_piece_max + 2,
@@ -50,11 +50,11 @@ struct scan_reader {
 // false with the error code in *error.
 bool scan_open_source(scan_reader* r, const char* name, int* error, size_t read_size = plat_read_size);
 
-// Moves the text from index keep_from on (at most scan_carry bytes) to the
+// Moves the text from index carry_from on (at most scan_carry bytes) to the
 // front of the buffer and reads more after it. Indices into the buffer
-// shift down by keep_from. Returns true when text was added; false when
+// shift down by carry_from. Returns true when text was added; false when
 // none follows (r->at_end is then set, and r->error after a failed read).
-bool scan_refill(scan_reader* r, size_t keep_from);
+bool scan_refill(scan_reader* r, size_t carry_from);
 
 // Closes r.
 void scan_close_source(scan_reader* r);

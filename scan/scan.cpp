@@ -110,17 +110,17 @@ void scan_text(scan_reader* r, list_output* out)
     size_t counted = 0;  // every LF before it has moved line on
     scan_cursor line;    // the line that holds counted, and its pieces
     scan_cursor_at_line(&line, 0);
-    // Keeps the text from index keep_from on and reads more after it, with
+    // Carries the text from index carry_from on and reads more after it, with
     // the indices moved along; false when a read failed, and the text then
     // ends without the piece in progress.
-    auto refill = [&](size_t keep_from) {
-        bool added = scan_refill(r, keep_from);
-        pos -= keep_from;
-        counted -= keep_from;
-        // A line that started before what is kept has its start no more.
-        line.line = line.line >= keep_from ? line.line - keep_from : nowhere;
-        line.piece -= keep_from;
-        line.walked -= keep_from;
+    auto refill = [&](size_t carry_from) {
+        bool added = scan_refill(r, carry_from);
+        pos -= carry_from;
+        counted -= carry_from;
+        // A line that started before what is carried has its start no more.
+        line.line = line.line >= carry_from ? line.line - carry_from : nowhere;
+        line.piece -= carry_from;
+        line.walked -= carry_from;
         return added || r->error == 0;
     };
     for (;;) {
@@ -186,7 +186,7 @@ void scan_text(scan_reader* r, list_output* out)
             }
         }
         if (after == h) {
-            // The text read ends inside the line: its piece is kept, and
+            // The text read ends inside the line: its piece is carried, and
             // decided again once more is read.
             pos = h;
             if (!refill(line.piece))
@@ -203,13 +203,13 @@ void scan_text(scan_reader* r, list_output* out)
 void scan_object_name(const char* path, char* object_name, size_t size)
 {
     const char* dot = strrchr(path, '.');
-    size_t keep = dot ? static_cast<size_t>(dot - path) + 1 : strlen(path);
+    size_t stem = dot ? static_cast<size_t>(dot - path) + 1 : strlen(path);
     const char* suffix = dot ? "OBJ" : ".OBJ";
     size_t suffix_len = strlen(suffix);
-    if (keep + suffix_len + 1 > size)
-        keep = size - suffix_len - 1;
-    memcpy(object_name, path, keep);
-    memcpy(object_name + keep, suffix, suffix_len + 1);
+    if (stem + suffix_len + 1 > size)
+        stem = size - suffix_len - 1;
+    memcpy(object_name, path, stem);
+    memcpy(object_name + stem, suffix, suffix_len + 1);
 }
 
 bool scan_source(const char* path, list_output* out, int* error, size_t read_size)

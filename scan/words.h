@@ -35,7 +35,7 @@ inline scan_word scan_marks(scan_word w, unsigned char c)
 }
 
 // The byte order, the one switch on it: little-endian machines (x86, ARM as
-// Debian runs it) keep the byte at the lowest address in a word's lowest
+// Debian runs it) hold the byte at the lowest address in a word's lowest
 // bits, big-endian ones (s390x) in its highest.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 #define HDRSCAN_BIG_ENDIAN 1
@@ -170,9 +170,9 @@ inline bool scan_find_two(const unsigned char* p, const unsigned char* end, unsi
         // p masked off.
         const unsigned char* at = static_cast<size_t>(end - p) >= scan_word_bytes ? p : end - scan_word_bytes;
         scan_word w = scan_load(at);
-        scan_word keep = scan_bytes_from(static_cast<size_t>(p - at));
-        scan_word zeros = scan_marks(w, 0) & keep;
-        scan_word marks = scan_marks(w, c) & keep;
+        scan_word looked = scan_bytes_from(static_cast<size_t>(p - at));
+        scan_word zeros = scan_marks(w, 0) & looked;
+        scan_word marks = scan_marks(w, c) & looked;
         // A zero byte hides what follows it.
         size_t zero = zeros ? scan_first_marked(zeros) : scan_word_bytes;
         if (marks && !one) {

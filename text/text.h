@@ -33,7 +33,7 @@ struct text_writer {
 // plat_no_handle with error set.
 void text_attach_writer(text_writer* w, plat_handle handle, int error);
 
-// Creates name (zero-terminated, kept by the caller until w is closed), or
+// Creates name (zero-terminated, which must live until w is closed), or
 // empties an existing file of that name. Returns true when open, false
 // when not, with the error code in w->error.
 bool text_create(text_writer* w, const char* name);

@@ -17,18 +17,18 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->len = 0;
     w->usable = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
     w->name = nullptr;
-    w->outcome = plat_kept;
+    w->outcome = plat_left_alone;
     w->info = plat_file_info {};
 }
 
 bool text_create(text_writer* w, const char* name)
 {
     text_attach_writer(w, plat_no_handle, 0);
-    w->error = plat_create(name, &w->handle, &w->info);
-    w->usable = w->error ? 0 : sizeof w->buffer;
-    if (w->error == 0)
+    bool created = plat_create(name, &w->handle, &w->info, &w->error);
+    w->usable = created ? sizeof w->buffer : 0;
+    if (created)
         w->name = name;
-    return w->error == 0;
+    return created;
 }
 
 bool text_writes_file(const text_writer* w, plat_handle handle, const plat_file_info* info)
@@ -84,7 +84,7 @@ void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
 bool text_flush(text_writer* w)
 {
     if (w->handle != plat_no_handle && !w->error && w->len > 0)
-        w->error = plat_write(w->handle, w->buffer, w->len);
+        plat_write(w->handle, w->buffer, w->len, &w->error);
     w->len = 0;
     if (w->error)
         w->usable = 0;
@@ -99,8 +99,8 @@ bool text_close_writer(text_writer* w)
     if (!ok && w->name) {
         w->outcome = plat_discard(w->handle, w->name, &w->info);
     } else {
-        int closed = plat_close(w->handle);
-        if (closed && w->error == 0) {
+        int closed = 0;
+        if (!plat_close(w->handle, &closed) && w->error == 0) {
             w->error = closed;
             // What the close could not write out is lost: the file is cut.
             if (w->name)

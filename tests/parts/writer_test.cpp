@@ -90,7 +90,8 @@ TEST(writer, a_close_that_fails_takes_the_file_away)
     ASSERT_TRUE(text_create(&out, path.c_str()));
     text_write(&out, "entry\n");
     ASSERT_TRUE(text_flush(&out));
-    ASSERT_EQ(plat_close(out.handle), 0);
+    int error = 0;
+    ASSERT_TRUE(plat_close(out.handle, &error));
     EXPECT_FALSE(text_close_writer(&out));
     EXPECT_NE(out.error, 0);
     EXPECT_EQ(out.outcome, plat_removed);
