@@ -16,6 +16,7 @@
 
 #include "files.h"
 #include "fixture.h"
+#include "guarded.h"
 #include "harness.h"
 #include "list/list.h"
 #include "reference.h"
@@ -86,22 +87,30 @@ std::vector<name_case> name_cases()
 }
 
 // The names the rule of a piece gives for the pieces of source, with or
-// without lowering. Each piece stands alone in a buffer of its own size,
-// so that a read past it is a read past the buffer.
+// without lowering. Each piece stands right before memory that cannot be
+// read, and then right after it: a read past either end stops the test.
 names piece_names(const std::string& source, int fold_case)
 {
     names found;
     for (const std::string& p : reference_pieces(source)) {
-        std::vector<char> piece(p.begin(), p.end());
-        const char* name = nullptr;
-        size_t n = 0;
-        if (scan_piece_name(piece.data(), piece.size(), &name, &n)) {
-            std::string got(name, n);
+        std::string got[2];
+        bool named[2];
+        for (int side = 0; side < 2; ++side) {
+            const char* piece = reinterpret_cast<const char*>(side ? guarded_at_start(p) : guarded_at_end(p));
+            const char* name = nullptr;
+            size_t n = 0;
+            named[side] = scan_piece_name(piece, p.size(), &name, &n);
+            if (named[side])
+                got[side].assign(name, n);
+        }
+        EXPECT_EQ(named[0], named[1]) << "the piece " << p;
+        EXPECT_EQ(got[0], got[1]) << "the piece " << p;
+        if (named[0]) {
             if (fold_case) {
-                for (char& c : got)
+                for (char& c : got[0])
                     c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
             }
-            found.push_back(got);
+            found.push_back(got[0]);
         }
     }
     return found;
@@ -201,7 +210,7 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
             word.insert(cut, 1, '\0');
             source += lead + word;
         }
-        source += lead + std::string("\"q\" #include\0 \"w\"\n", 19);
+        source += lead + std::string("\"q\" #include\0 \"w\"\n", 18);
         source += lead + "#includ";
         write_file(path, source);
         expect_reference_entry(path, source, "lead of " + std::to_string(pad));
@@ -579,8 +588,12 @@ TEST(directive, every_byte_at_every_place_of_the_word)
                 EXPECT_EQ(at(text, end), wanted) << "byte " << v << " at " << k;
         }
     }
-    for (size_t end = 1; end < 8; ++end)
-        EXPECT_EQ(at(word, end), scan_undecided) << "cut after " << end;
+    // The word cut short, right before memory that cannot be read: the
+    // match looks no further than its end.
+    for (size_t end = 1; end < 8; ++end) {
+        const unsigned char* p = guarded_at_end(std::string(word, end));
+        EXPECT_EQ(scan_directive_at(p, p + end), scan_undecided) << "cut after " << end;
+    }
     EXPECT_EQ(at("# \tInClUdE", 10), scan_directive);
     EXPECT_EQ(at("#\t \t", 4), scan_undecided);
     EXPECT_EQ(at("# x", 3), scan_no_directive);
