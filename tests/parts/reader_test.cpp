@@ -11,6 +11,7 @@
 
 #include "files.h"
 #include "fixture.h"
+#include "guarded.h"
 #include "harness.h"
 #include "reference.h"
 #include "scan/reader.h"
@@ -265,6 +266,44 @@ TEST(words, searches_find_what_a_byte_at_a_time_finds)
                         ASSERT_EQ(first, q1);
                         ASSERT_EQ(second, q2);
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST(words, searches_read_nothing_outside_their_bytes)
+{
+    // Spans of every length up to a few words, right before memory that
+    // cannot be read and then right after it, with nothing readable before
+    // the span's start: a search that looks one byte outside its span stops
+    // the test. The byte sought stands nowhere (so the whole span is
+    // searched), last, first, or first and last.
+    const size_t longest = 3 * scan_word_bytes + 1;
+    for (size_t len = 0; len <= longest; ++len) {
+        for (int place = 0; place < 4; ++place) {
+            std::string bytes(len, 'x');
+            if (len > 0 && (place == 1 || place == 3))
+                bytes.back() = '"';
+            if (len > 0 && (place == 2 || place == 3))
+                bytes.front() = '"';
+            size_t first = bytes.find('"');
+            size_t last = bytes.rfind('"');
+            bool two = first != std::string::npos && last != first;
+            for (int side = 0; side < 2; ++side) {
+                const unsigned char* p = side ? guarded_at_start(bytes) : guarded_at_end(bytes);
+                const unsigned char* end = p + len;
+                ASSERT_EQ(scan_find_either(p, end, '"', '#', p), first == std::string::npos ? end : p + first)
+                    << "length " << len << ", place " << place;
+                ASSERT_EQ(scan_find_last(p, end, '"'), last == std::string::npos ? nullptr : p + last)
+                    << "length " << len << ", place " << place;
+                const unsigned char* one = nullptr;
+                const unsigned char* other = nullptr;
+                ASSERT_EQ(scan_find_two(p, end, '"', p, &one, &other), two)
+                    << "length " << len << ", place " << place;
+                if (two) {
+                    ASSERT_EQ(one, p + first);
+                    ASSERT_EQ(other, p + last);
                 }
             }
         }

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <string>
@@ -16,6 +18,7 @@
 
 #include "files.h"
 #include "fixture.h"
+#include "guarded.h"
 #include "harness.h"
 #include "list/list.h"
 #include "reference.h"
@@ -56,11 +59,13 @@ std::vector<name_case> name_cases()
         {"blanks then capitals", "#  INCLUDE \"UP.H\"\n", {"UP.H"}, {"up.h"}},
         {"dropped CR among the blanks", "# \r include \"c.h\"\r\n", {"c.h"}, {"c.h"}},
         {"blank inside the word is no directive", "#inc lude \"no.h\"\n", {}, {}},
+        {"the word without its '#' is no directive", "!include \"make.mak\"\n", {}, {}},
         {"blanks carry include past the piece end", split_blanks, {}, {}},
         {"longer word qualifies", "#includes \"yes.h\"\n", {"yes.h"}, {"yes.h"}},
         {"name ends at the next quote", "#include \"config.h\" /* see \"notes\" */\n", {"config.h"},
             {"config.h"}},
         {"quote before the directive counts", "\"x\" #include y\"\n", {"x"}, {"x"}},
+        {"a CR before the '#' is dropped", "\"a\rb\" #include y\"\n", {"ab"}, {"ab"}},
         {"adjacent quotes give an empty name", "#include \"\"\n", {""}, {""}},
         {"a lone quote gives nothing", "#include \"open.h\n", {}, {}},
         {"blanks around the name's quotes", "#include  \t \"sp.h\"  \n", {"sp.h"}, {"sp.h"}},
@@ -72,7 +77,7 @@ std::vector<name_case> name_cases()
         {"zero byte before the directive hides it", std::string("\"q\"\0#include \"w\"\n", 17), {}, {}},
         {"zero byte inside the name", std::string("#include \"a\0b.h\"\n", 17), {}, {}},
         {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}, {"z.h"}},
-        {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 39),
+        {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 38),
             {"s.h"}, {"s.h"}},
         {"Ctrl-Z ends the source", "#include \"a.h\"\n\x1a#include \"b.h\"\n", {"a.h"}, {"a.h"}},
         {"Ctrl-Z inside a line", "#include \"a.h\"\x1a\"\n", {"a.h"}, {"a.h"}},
@@ -86,22 +91,30 @@ std::vector<name_case> name_cases()
 }
 
 // The names the rule of a piece gives for the pieces of source, with or
-// without lowering. Each piece stands alone in a buffer of its own size,
-// so that a read past it is a read past the buffer.
+// without lowering. Each piece stands right before memory that cannot be
+// read, and then right after it: a read past either end stops the test.
 names piece_names(const std::string& source, int fold_case)
 {
     names found;
     for (const std::string& p : reference_pieces(source)) {
-        std::vector<char> piece(p.begin(), p.end());
-        const char* name = nullptr;
-        size_t n = 0;
-        if (scan_piece_name(piece.data(), piece.size(), &name, &n)) {
-            std::string got(name, n);
+        std::string got[2];
+        bool named[2];
+        for (int side = 0; side < 2; ++side) {
+            const char* piece = reinterpret_cast<const char*>(side ? guarded_at_start(p) : guarded_at_end(p));
+            const char* name = nullptr;
+            size_t n = 0;
+            named[side] = scan_piece_name(piece, p.size(), &name, &n);
+            if (named[side])
+                got[side].assign(name, n);
+        }
+        EXPECT_EQ(named[0], named[1]) << "the piece " << p;
+        EXPECT_EQ(got[0], got[1]) << "the piece " << p;
+        if (named[0]) {
             if (fold_case) {
-                for (char& c : got)
+                for (char& c : got[0])
                     c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
             }
-            found.push_back(got);
+            found.push_back(got[0]);
         }
     }
     return found;
@@ -201,7 +214,7 @@ TEST_F(scan_source_test, every_offset_gives_the_reference_names)
             word.insert(cut, 1, '\0');
             source += lead + word;
         }
-        source += lead + std::string("\"q\" #include\0 \"w\"\n", 19);
+        source += lead + std::string("\"q\" #include\0 \"w\"\n", 18);
         source += lead + "#includ";
         write_file(path, source);
         expect_reference_entry(path, source, "lead of " + std::to_string(pad));
@@ -258,6 +271,7 @@ std::vector<std::string> line_shapes()
         "    #include \"lead.h\"\n",
         "// #include \"c.h\"\r\n",
         "\"q\" #include \"w.h\"\n",
+        "\"q\r\"w\" #include \"x.h\"\n",
         "#define X 1 #include \"d.h\"\n",
         std::string("#include \"z\0.h\"\n", 16),
         std::string("\0#include \"z.h\"\n", 16),
@@ -543,6 +557,31 @@ TEST_F(scan_source_test, fifo_is_an_empty_source)
     EXPECT_EQ(got.list, "PIPE.OBJ:\t\r\n\r\n");
 }
 
+TEST_F(scan_source_test, a_source_of_unknown_size_is_read_until_a_read_finds_no_more)
+{
+    // A pipe tells no size at open, as DOS tells none for any file, so
+    // only a read that finds nothing ends the text: the last line, with no
+    // LF, is decided only then. Read through the pipe's name, in reads of
+    // every size.
+    std::string source;
+    for (int i = 0; source.size() < 3000; ++i)
+        source +=
+            std::string(static_cast<size_t>(i % 40), ' ') + "#include \"p" + std::to_string(i) + ".h\"\n";
+    source += "#include \"last.h\"";
+    names expected = reference_names(source, plat_names_ignore_case);
+    for (size_t chunk : chunks) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], source.data(), source.size()), static_cast<ssize_t>(source.size()));
+        close(ends[1]);
+        std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+        scan_capture got = capture_scan(path, chunk);
+        close(ends[0]);
+        EXPECT_EQ(got.result, 0) << "reads of " << chunk;
+        EXPECT_EQ(got.list, entry_of(expected, (path + ".OBJ").c_str()) + "\r\n\r\n") << "reads of " << chunk;
+    }
+}
+
 TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 {
     // Reading this process's memory at offset 0 opens fine and fails with EIO.
@@ -579,8 +618,12 @@ TEST(directive, every_byte_at_every_place_of_the_word)
                 EXPECT_EQ(at(text, end), wanted) << "byte " << v << " at " << k;
         }
     }
-    for (size_t end = 1; end < 8; ++end)
-        EXPECT_EQ(at(word, end), scan_undecided) << "cut after " << end;
+    // The word cut short, right before memory that cannot be read: the
+    // match looks no further than its end.
+    for (size_t end = 1; end < 8; ++end) {
+        const unsigned char* p = guarded_at_end(std::string(word, end));
+        EXPECT_EQ(scan_directive_at(p, p + end), scan_undecided) << "cut after " << end;
+    }
     EXPECT_EQ(at("# \tInClUdE", 10), scan_directive);
     EXPECT_EQ(at("#\t \t", 4), scan_undecided);
     EXPECT_EQ(at("# x", 3), scan_no_directive);
