@@ -15,10 +15,6 @@ struct text_writer {
     plat_handle handle;  // plat_no_handle when not open
     int error;           // the first failure's error code; 0 while every write succeeded
     size_t len;          // bytes gathered in buffer
-    // Bytes of buffer that writes may use: all of it while they go out, none
-    // once they are dropped, so that the one compare of text_write_word
-    // also tells a dropping stream.
-    size_t usable;
     const char* name;             // the file text_create made, zero-terminated; null for an attached stream
     plat_discard_result outcome;  // after a failed close of a created file: what became of it
     plat_file_info info;          // what creating the file told
@@ -48,30 +44,16 @@ void text_write(text_writer* w, const char* text);
 // Writes length bytes as text_write does, zero bytes included.
 void text_write_bytes(text_writer* w, const char* bytes, size_t length);
 
-// The checked build's test that w's gathered bytes lie within the room its
-// writes may use, and that room within its buffer.
+// The checked build's test that w's gathered bytes lie within its buffer.
 inline void text_check_room(const text_writer* w)
 {
-    HDRSCAN_CHECK(w->len <= w->usable && w->usable <= sizeof w->buffer);
+    HDRSCAN_CHECK(w->len <= sizeof w->buffer);
     (void)w;
 }
 
 // Writes length bytes that hold no LF, as they stand, and a blank after
 // them; the same as text_write_bytes for such bytes and the blank.
-void text_write_word_slowly(text_writer* w, const char* bytes, size_t length);
-inline void text_write_word(text_writer* w, const char* bytes, size_t length)
-{
-    // The common case, a name that fits what is left of the buffer, costs
-    // one copy and no search for line ends.
-    if (length < w->usable - w->len) {
-        memcpy(w->buffer + w->len, bytes, length);
-        w->buffer[w->len + length] = ' ';
-        w->len += length + 1;
-        text_check_room(w);
-        return;
-    }
-    text_write_word_slowly(w, bytes, length);
-}
+void text_write_word(text_writer* w, const char* bytes, size_t length);
 
 // Writes out what is gathered. Returns true when every write so far
 // reached the file.

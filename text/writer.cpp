@@ -15,7 +15,6 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->handle = handle;
     w->error = error;
     w->len = 0;
-    w->usable = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
     w->name = nullptr;
     w->outcome = plat_left_alone;
     w->info = plat_file_info {};
@@ -25,7 +24,6 @@ bool text_create(text_writer* w, const char* name)
 {
     text_attach_writer(w, plat_no_handle, 0);
     bool created = plat_create(name, &w->handle, &w->info, &w->error);
-    w->usable = created ? sizeof w->buffer : 0;
     if (created)
         w->name = name;
     return created;
@@ -75,7 +73,7 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length)
     text_check_room(w);
 }
 
-void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
+void text_write_word(text_writer* w, const char* bytes, size_t length)
 {
     text_write_bytes(w, bytes, length);
     text_write_bytes(w, " ", 1);
@@ -86,8 +84,6 @@ bool text_flush(text_writer* w)
     if (w->handle != plat_no_handle && !w->error && w->len > 0)
         plat_write(w->handle, w->buffer, w->len, &w->error);
     w->len = 0;
-    if (w->error)
-        w->usable = 0;
     return w->error == 0;
 }
 
@@ -108,7 +104,6 @@ bool text_close_writer(text_writer* w)
         }
     }
     w->handle = plat_no_handle;
-    w->usable = 0;
     return w->error == 0;
 }
 
@@ -119,7 +114,6 @@ void text_discard(text_writer* w)
     w->outcome = plat_discard(w->handle, w->name, &w->info);
     w->handle = plat_no_handle;
     w->len = 0;
-    w->usable = 0;
 }
 
 void text_pair_attach(text_pair* pair, text_writer* console, text_writer* list)
@@ -143,6 +137,6 @@ void text_pair_write_word_slowly(text_pair* pair, const char* bytes, size_t leng
         text_pair_write_word(pair, bytes, length);
         return;
     }
-    text_write_word_slowly(pair->console, bytes, length);
-    text_write_word_slowly(pair->list, bytes, length);
+    text_write_word(pair->console, bytes, length);
+    text_write_word(pair->list, bytes, length);
 }

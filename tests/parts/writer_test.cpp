@@ -158,8 +158,8 @@ TEST(writer, the_tests_build_stops_a_writer_past_its_room)
     std::string dir = make_temp_dir();
     static text_writer out;
     ASSERT_TRUE(text_create(&out, (dir + "/out").c_str()));
-    out.len = out.usable + 1;
-    EXPECT_DEATH(text_check_room(&out), "hdrscan: check failed: .*usable");
+    out.len = sizeof out.buffer + 1;
+    EXPECT_DEATH(text_check_room(&out), "hdrscan: check failed: .*buffer");
     out.len = 0;
     text_close_writer(&out);
     remove_tree(dir);
