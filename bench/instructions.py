@@ -10,7 +10,7 @@ scanner costs or saves per include name and per byte. Each --hdrscan is
 measured on the same corpora, side by side (the first one is the build's
 when none is given). With --emulator (a qemu-user command) the count is
 the emulator's own instructions instead, which follows the guest's: that
-is how a NEON or s390x build is compared with itself before and after.
+is how an aarch64 or s390x build is compared with itself before and after.
 """
 import argparse
 import os

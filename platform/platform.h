@@ -36,9 +36,12 @@ enum { plat_name_max = 255, plat_path_max = 4095 };
 // is told with the rule that needs it.
 enum {
 #if defined(HDRSCAN_DOS)
-    // A read of 16 KiB takes a quarter of the calls of a 4 KiB one, and DOS
-    // hands whole sectors straight to the buffer, which lives on the stack.
-    plat_read_size = 16384,
+    // DOS hands whole sectors straight to the buffer, which lives on the
+    // stack. Reads of 12 KiB cost the DOS bench least (0.60 and 0.47 s of
+    // emulated time at 50,000 cycles, against 0.61 and 0.55 s for 16 KiB
+    // and 0.70 and 0.65 s for 8 KiB): DOSBox charges a read no more than is
+    // left of its millisecond, and a read's scan then ends within it.
+    plat_read_size = 12288,
     // Each of the two writers' buffers.
     plat_write_size = 512,
     // No room for the names a listing keeps for the next search: one byte
