@@ -2,6 +2,7 @@
 """Runs hdrscan side by side with the floor program and with gcc -MM -MG.
 
   bench/bench.py [--build DIR] [--runs N] [--work DIR] [--keep] [--cases A,B,...] [--plot FILE] [--vs OTHER]
+                 [--core N]
 
 Corpora are generated into a temporary folder (never into the repository).
 Each case warms up once, then runs the two commands alternately N times
@@ -17,6 +18,8 @@ Instruction counts, steadier than times on a shared machine, come from
 bench/instructions.py. With --vs OTHER, every case runs hdrscan side by
 side with another build of it in place of the floor and gcc, and the
 ratio is hdrscan's time to the other's: how a change moves the time.
+With --core N every command runs on processor N alone, so that the two
+compared share one core's caches and clock.
 """
 import argparse
 import os
@@ -31,6 +34,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(HERE)
 
 
+# The processor every run is held to (--core), or None for any.
+CORE = None
+
+
 def run_once(argv, cwd):
     """Runs argv in cwd with output thrown away; returns (seconds, peak KiB)."""
     devnull = os.open(os.devnull, os.O_RDWR)
@@ -38,6 +45,8 @@ def run_once(argv, cwd):
     pid = os.fork()
     if pid == 0:
         try:
+            if CORE is not None:
+                os.sched_setaffinity(0, {CORE})
             os.chdir(cwd)
             os.dup2(devnull, 0)
             os.dup2(devnull, 1)
@@ -143,6 +152,8 @@ def vs_cases(args, hdrscan, peak, d, shapes, headers, run_case):
         cases += [("shape", d(name), label) for name, _, label, _, _ in shapes]
     if headers and run_case("headers"):
         cases.append(("headers", d("headers"), "this machine's %s, flat" % headers))
+    if args.tree and run_case("tree"):
+        cases.append(("tree", d("tree"), "the C and C++ files of %s, flat" % args.tree))
     if run_case("wide"):
         cases += [("wide", d("wide100k"), "100,000 entries"), ("wide", d("wide10k"), "10,000 entries")]
     for name, cwd, label in cases:
@@ -160,11 +171,15 @@ def main():
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--work")
     ap.add_argument("--keep", action="store_true", help="keep the corpora")
-    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, headers, wide, peer, memory)")
+    ap.add_argument("--cases", help="only these cases, comma-separated (many, big, shapes, headers, tree, wide, peer, memory)")
     ap.add_argument("--hdrscan", help="the hdrscan binary to measure (default: the build's)")
     ap.add_argument("--plot", help="draw the shapes' times against their share of includes into this PNG")
     ap.add_argument("--vs", help="another hdrscan binary to run side by side with, in place of the floor")
+    ap.add_argument("--core", type=int, help="run every command on this one processor")
+    ap.add_argument("--tree", help="a source tree, whose C and C++ files are copied into one folder as the tree case")
     args = ap.parse_args()
+    global CORE
+    CORE = args.core
     wanted = set(args.cases.split(",")) if args.cases else None
     run_case = lambda name: wanted is None or name in wanted
     hdrscan = args.hdrscan or os.path.join(args.build, "hdrscan")
@@ -185,6 +200,10 @@ def main():
         ("dense25", ["dense", 1024, 25, "LF"], "25% includes", 1.75, 25),
         ("allinc", ["allinc", 1024], "every line", 1.65, 100),
         ("hashes", ["hashes", 1024], "'#' every 84", 2.5, None),
+        ("comments", ["comments", 1024], "25%, comments", 1.75, None),
+        ("reallen", ["reallen", 1024], "20%, real lengths", 1.5, None),
+        ("hashrun", ["hashrun", 64], "64 MiB of '# '", 2.5, None),
+        ("crs", ["crs", 64], "64 MiB of CR", 2.5, None),
     ]
     if run_case("many") and not os.path.isdir(d("many")):
         gen("many", d("many"), 20000)
@@ -206,6 +225,8 @@ def main():
     headers = "/usr/include" if os.path.isdir("/usr/include") else None
     if headers and run_case("headers") and not os.path.isdir(d("headers")):
         gen("headers", d("headers"), headers)
+    if args.tree and run_case("tree") and not os.path.isdir(d("tree")):
+        gen("tree", d("tree"), args.tree)
     if run_case("wide") and not os.path.isdir(d("wide100k")):
         gen("wide", d("wide100k"), 100000, 1000)
     if run_case("wide") and not os.path.isdir(d("wide10k")):
@@ -240,6 +261,9 @@ def main():
     if headers and run_case("headers"):
         a, b = against_floor(hdrscan, floor, d("headers"), args.runs)
         line("headers", "hdrscan", a, "floor", b, "   (this machine's %s, flat)" % headers)
+    if args.tree and run_case("tree"):
+        a, b = against_floor(hdrscan, floor, d("tree"), args.runs)
+        line("tree", "hdrscan", a, "floor", b, "   (the C and C++ files of %s, flat)" % args.tree)
     if run_case("wide"):
         a100, b100 = against_floor(hdrscan, floor, d("wide100k"), args.runs)
         line("wide", "hdrscan", a100, "floor", b100, "   (100,000 entries)")

@@ -54,7 +54,8 @@ void put(plat_handle handle, uint32_t count)
 {
     while (count > 0) {
         size_t n = count < sizeof buffer ? count : sizeof buffer;
-        if (plat_write(handle, buffer, n))
+        int error = 0;
+        if (!plat_write(handle, buffer, n, &error))
             return;
         count -= n;
     }
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
     uint32_t list_bytes = argc > 1 ? read_all(argv[1]) : 0;
     plat_handle list;
     plat_file_info info;
-    if (plat_create("FLOOR.LST", &list, &info))
+    int error = 0;
+    if (!plat_create("FLOOR.LST", &list, &info, &error))
         return 1;
     u16 ignored;
     int21(0x1a00, 0, 0, find_area, &ignored);
@@ -83,5 +85,5 @@ int main(int argc, char** argv)
         buffer[i] = 'x';
     put(std.out, list_bytes);
     put(list, list_bytes);
-    return plat_close(list) ? 1 : 0;
+    return plat_close(list, &error) ? 0 : 1;
 }

@@ -89,6 +89,7 @@ int main(int argc, char** argv)
         text[--n] = static_cast<char>('0' + units % 10);
         units /= 10;
     } while (units);
-    plat_write(std.out, text + n, sizeof text - n);
+    int ignored = 0;
+    plat_write(std.out, text + n, sizeof text - n, &ignored);
     return 0;
 }

@@ -13,6 +13,14 @@
   gen_corpus.py allinc DIR MIB      one source whose every line is an include
   gen_corpus.py hashes DIR MIB      one source of long lines with a '#' about
                                     every 84 bytes and no include
+  gen_corpus.py comments DIR MIB    code in which a quarter of the lines are
+                                    include lines with a trailing comment
+  gen_corpus.py reallen DIR MIB     code in which a fifth of the lines are
+                                    include lines of the lengths real trees
+                                    have: a third of them end more than 31
+                                    bytes after their '#'
+  gen_corpus.py hashrun DIR MIB     "# " again and again, no line end
+  gen_corpus.py crs DIR MIB         CR bytes alone
   gen_corpus.py dostree DIR COUNT KIB
                                     a DOS-era tree: COUNT sources of KIB
                                     kibibytes in all, 8.3 upper-case names,
@@ -22,6 +30,9 @@
   gen_corpus.py headers DIR FROM    every file under FROM (a machine's
                                     /usr/include), below 1 MiB, as a source
                                     of one flat directory: real text
+  gen_corpus.py tree DIR FROM       every .c, .h, .cpp and .hpp file under
+                                    FROM (a source tree), as a source of one
+                                    flat directory
 
 The sources look like real C and C++: mostly code lines, some quoted and
 angle includes, comments, an occasional long line; every other source ends
@@ -180,6 +191,52 @@ def hashes(out, mib):
     repeat_to(os.path.join(out, "BIG.C"), ("\n".join(lines) + "\n").encode(), mib)
 
 
+def code_and_includes(out, mib, seed, share, include_line):
+    """Code lines with include lines of include_line(rng) as the given share."""
+    rng = random.Random(seed)
+    lines = []
+    size = 0
+    while size < 1 << 20:
+        line = include_line(rng) if rng.random() < share else code_line(rng)
+        lines.append(line)
+        size += len(line) + 1
+    repeat_to(os.path.join(out, "BIG.C"), ("\n".join(lines) + "\n").encode(), mib)
+
+
+def comments(out, mib):
+    def line(rng):
+        return '#include "%s/%s.h"  // for %s and the %s' % (
+            rng.choice(WORDS), rng.choice(WORDS), rng.choice(WORDS), " ".join(rng.choice(WORDS) for _ in range(3)))
+    code_and_includes(out, mib, 10, 0.25, line)
+
+
+def reallen(out, mib):
+    # Names as trees write them: a header beside the source, one in a
+    # folder or two, a long path; now and then a comment, an indent or a
+    # blank after the '#'. A third of the lines end more than 31 bytes
+    # after their '#'.
+    def line(rng):
+        roll = rng.random()
+        if roll < 0.35:
+            name = "%s.h" % rng.choice(WORDS)
+        elif roll < 0.62:
+            name = "%s/%s.h" % (rng.choice(WORDS), rng.choice(WORDS))
+        else:
+            name = "/".join(rng.choice(WORDS) for _ in range(rng.randrange(2, 5))) + "_%s.h" % rng.choice(WORDS)
+        head = rng.choice(["#include", "#include", "#include", "# include", "  #include"])
+        tail = "  /* %s */" % rng.choice(WORDS) if rng.random() < 0.1 else ""
+        return '%s "%s"%s' % (head, name, tail)
+    code_and_includes(out, mib, 11, 0.2, line)
+
+
+def hashrun(out, mib):
+    repeat_to(os.path.join(out, "BIG.C"), b"# " * 65536, mib)
+
+
+def crs(out, mib):
+    repeat_to(os.path.join(out, "BIG.C"), b"\r" * 65536, mib)
+
+
 def dostree(out, count, kib):
     """Mostly .C sources, some .CPP, of uneven sizes below 64 KiB (what a DOS
     editor holds), with the headers they include beside them."""
@@ -217,6 +274,18 @@ def headers(out, root):
         shutil.copyfile(path, os.path.join(out, "F%05d.%s" % (i, "CPP" if i % 3 == 0 else "C")))
 
 
+def tree(out, root):
+    paths = []
+    for top, dirs, files in os.walk(root):
+        dirs.sort()
+        for f in sorted(files):
+            path = os.path.join(top, f)
+            if f.endswith((".c", ".h", ".cpp", ".hpp")) and os.path.isfile(path) and not os.path.islink(path):
+                paths.append(path)
+    for i, path in enumerate(paths):
+        shutil.copyfile(path, os.path.join(out, "T%05d.%s" % (i, "CPP" if path.endswith("pp") else "C")))
+
+
 def main():
     mode, out = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
@@ -236,12 +305,22 @@ def main():
         allinc(out, int(sys.argv[3]))
     elif mode == "hashes":
         hashes(out, int(sys.argv[3]))
+    elif mode == "comments":
+        comments(out, int(sys.argv[3]))
+    elif mode == "reallen":
+        reallen(out, int(sys.argv[3]))
+    elif mode == "hashrun":
+        hashrun(out, int(sys.argv[3]))
+    elif mode == "crs":
+        crs(out, int(sys.argv[3]))
     elif mode == "dostree":
         dostree(out, int(sys.argv[3]), int(sys.argv[4]))
     elif mode == "doslarge":
         doslarge(out, [int(a) for a in sys.argv[3:]])
     elif mode == "headers":
         headers(out, sys.argv[3])
+    elif mode == "tree":
+        tree(out, sys.argv[3])
     else:
         sys.exit("unknown mode " + mode)
 

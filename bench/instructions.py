@@ -10,7 +10,7 @@ scanner costs or saves per include name and per byte. Each --hdrscan is
 measured on the same corpora, side by side (the first one is the build's
 when none is given). With --emulator (a qemu-user command) the count is
 the emulator's own instructions instead, which follows the guest's: that
-is how a NEON or s390x build is compared with itself before and after.
+is how an aarch64 or s390x build is compared with itself before and after.
 """
 import argparse
 import os
@@ -31,6 +31,8 @@ SHAPES = [
     ("dense25", ["dense", 25, "LF"], "25% includes"),
     ("allinc", ["allinc"], "every line"),
     ("hashes", ["hashes"], "'#' every 84"),
+    ("comments", ["comments"], "25%, comments"),
+    ("reallen", ["reallen"], "20%, real lengths"),
 ]
 # Real text where the machine has it: its C headers, flat (its size is
 # the machine's own, not --mib).

@@ -5,7 +5,7 @@
 
 qemu tells no time that means anything, but with -d in_asm,exec,nochain it
 logs every block of guest code it translates and every time a block runs;
-their product is the guest's instruction count. That is how a NEON or
+their product is the guest's instruction count. That is how an aarch64 or
 s390x build is held to itself before and after a change. The sources are
 bench/gen_corpus.py's shapes, 1 MiB each by default, since the log grows
 with every block run.

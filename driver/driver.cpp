@@ -36,7 +36,6 @@ struct run_state {
     plat_handle err;        // standard error, for messages; plat_no_handle when closed
     search_state* search;   // the one search of the run
     bool console_terminal;  // standard output is a terminal a person reads
-    const scan_form* form;  // the scanner's form of its searches, chosen once for the run
 };
 
 // Tells whether arg holds one of the option forms anywhere in it.
@@ -122,7 +121,8 @@ struct message {
     memcpy(m->text + m->length, plat_message_end, sizeof plat_message_end - 1);
     m->length += sizeof plat_message_end - 1;
     // Nothing is left to tell a failure of standard error itself to.
-    plat_write(run->err, m->text, m->length);
+    int ignored = 0;
+    plat_write(run->err, m->text, m->length, &ignored);
 }
 
 // The run's one message buffer; static, as it is too big for a stack.
@@ -245,13 +245,15 @@ int generate_list(const run_state* run, const char* list_name)
         text_write(run->console, spec);
         text_write(run->console, "\n");
         int error = 0;
-        search_result found = search_first(search, spec, then, &error);
-        for (; found == search_found || found == search_bad_name; found = search_next(search, &error)) {
+        for (bool found = search_first(search, spec, then, &error); found;
+             found = search_next(search, &error)) {
             // A name the system cannot hand out whole could not be opened
             // or listed by what it is called; it is passed over, loudly.
-            int failure = found == search_bad_name ? error : scan_source(search->found_name, &out, run->form);
-            if (found != search_bad_name)
+            int failure = error;
+            if (!failure) {
+                scan_source(search->found_name, &out, &failure);
                 report_left_out(run, search->found_name, &out);
+            }
             if (failure) {
                 // After the entry is complete, so a terminal shows the
                 // message on a line of its own.
@@ -259,7 +261,7 @@ int generate_list(const run_state* run, const char* list_name)
                 status = exit_failed;
             }
         }
-        if (found == search_unreadable && !directory_failed) {
+        if (error && !directory_failed) {
             // The list would silently miss sources, and make would trust
             // it as it trusts a cut one: it is taken away at once, so the
             // message can tell what became of it.
@@ -290,7 +292,7 @@ int driver_main(int argc, char** argv)
     static search_state search;
     text_attach_writer(&console, std.out, std.out_error);
     search_init(&search);
-    run_state run = {&console, std.err, &search, std.out_terminal, scan_choose_form()};
+    run_state run = {&console, std.err, &search, std.out_terminal};
     // A name longer than the DOS 127 is held in full, up to the longest
     // path the platform opens.
     static char list_name[plat_path_max + 1];

@@ -55,28 +55,28 @@ void write_form(text_writer* w, const char* name, size_t length, bool shown)
     text_write_bytes(w, name + run, length - run);
 }
 
-// Keeps a note that name (length bytes) of the given kind was left out, or
+// Notes that name (length bytes) of the given kind was left out, or
 // counts it lost where the notes have no room for it.
 void note(list_output* out, const char* name, size_t length, list_name_kind kind, list_refusal refusal)
 {
     const size_t most = list_note_name_max;
-    size_t keep = length < most ? length : most;
-    if (out->note_count == plat_notes_max || plat_notes_size - out->note_bytes < keep) {
+    size_t held = length < most ? length : most;
+    if (out->note_count == plat_notes_max || plat_notes_size - out->note_bytes < held) {
         ++out->notes_lost;
         return;
     }
-    HDRSCAN_CHECK(out->note_count < plat_notes_max && out->note_bytes + keep <= sizeof out->note_names);
+    HDRSCAN_CHECK(out->note_count < plat_notes_max && out->note_bytes + held <= sizeof out->note_names);
     list_note* n = &out->notes[out->note_count++];
     n->refusal = refusal;
     n->kind = kind;
-    n->cut = keep < length;
-    n->length = static_cast<unsigned short>(keep);
+    n->cut = held < length;
+    n->length = static_cast<unsigned short>(held);
     n->at = static_cast<unsigned short>(out->note_bytes);
-    memcpy(out->note_names + out->note_bytes, name, keep);
-    out->note_bytes += keep;
+    memcpy(out->note_names + out->note_bytes, name, held);
+    out->note_bytes += held;
 }
 
-// Empties the notes: none kept, none counted lost.
+// Empties the notes: none held, none counted lost.
 void forget_notes(list_output* out)
 {
     out->note_count = 0;
@@ -148,7 +148,7 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind)
 
 void list_attach(list_output* out, text_writer* console, text_writer* list_file, bool console_terminal)
 {
-    out->outputs = {console, list_file};
+    text_pair_attach(&out->outputs, console, list_file);
     out->console_terminal = console_terminal;
     forget_notes(out);
 }
@@ -161,6 +161,7 @@ bool list_begin_entry(list_output* out, const char* object_name, size_t length)
         note(out, object_name, length, list_name_kind::object, refusal);
         return false;
     }
+    text_pair_settle(&out->outputs);
     write_form(out->outputs.console, object_name, length, out->console_terminal && plat_console_utf8 != 0);
     text_write_bytes(out->outputs.console, ":\t", 2);
     write_form(out->outputs.list, object_name, length, false);
@@ -168,17 +169,14 @@ bool list_begin_entry(list_output* out, const char* object_name, size_t length)
     return true;
 }
 
-void list_write_name(list_output* out, const char* name, size_t length)
+void list_write_name_slowly(list_output* out, const char* name, size_t length)
 {
-    if (list_name_is_plain(name, length)) {
-        text_pair_write_word(&out->outputs, name, length);
-        return;
-    }
     list_refusal refusal = list_check(name, length, list_name_kind::include);
     if (refusal != list_fits) {
         note(out, name, length, list_name_kind::include, refusal);
         return;
     }
+    text_pair_settle(&out->outputs);
     bool shown = out->console_terminal && plat_console_utf8 != 0 && holds_high_byte(name, length);
     write_form(out->outputs.console, name, length, shown);
     text_write_bytes(out->outputs.console, " ", 1);
@@ -188,6 +186,7 @@ void list_write_name(list_output* out, const char* name, size_t length)
 
 void list_end_entry(list_output* out)
 {
+    text_pair_settle(&out->outputs);
     text_write(out->outputs.console, "\n");
     text_write(out->outputs.list, "\n\n");
 }

@@ -81,39 +81,43 @@ constexpr list_byte_table list_make_byte_table()
     return t;
 }
 
-// The one table of the rule, made when the program is compiled: the
-// writer reads it, and the include line test makes its byte classes from it.
+// The one table of the rule, made when the program is compiled.
 inline constexpr list_byte_table list_bytes = list_make_byte_table();
 
-// Tells whether c goes into an include name as it stands wherever it
-// stands: a byte the rule passes, and below 0x80, since above a terminal
-// may have to see it escaped.
-constexpr bool list_plain_byte(unsigned char c)
+// For every byte value, 0 when it goes into an include name as it stands
+// wherever it stands (a byte the rule passes, below 0x80: a terminal may
+// have to see a higher one escaped), 1 when not.
+struct list_plain_table {
+    unsigned char odd[256];
+};
+
+constexpr list_plain_table list_make_plain_table()
 {
-    return c < 0x80 && list_bytes.of[c] == list_fits;
+    list_plain_table t {};
+    for (int c = 0; c < 256; ++c)
+        t.odd[c] = c >= 0x80 || list_bytes.of[c] != list_fits;
+    return t;
 }
 
-// Tells whether a name of plain bytes alone stays plain with c first: a
-// '.' first is left to list_write_name, which tells "./" and "../" from
-// the names make would read as special targets. A '.' elsewhere is plain,
-// as nearly every name holds one.
-constexpr bool list_plain_first(unsigned char c)
-{
-    return c != '.';
-}
+inline constexpr list_plain_table list_plain = list_make_plain_table();
 
 // Tells whether the include name of length bytes goes out to every output
-// as it stands: plain bytes only, and a plain start. A fast path puts such
-// a name straight into the outputs.
+// as it stands: plain bytes alone, and no '.' first, which list_check
+// tells apart. Nearly every name is such a name, and is written at once.
 inline bool list_name_is_plain(const char* name, size_t length)
 {
-    if (length > 0 && !list_plain_first(static_cast<unsigned char>(name[0])))
-        return false;
-    for (size_t i = 0; i < length; ++i) {
-        if (!list_plain_byte(static_cast<unsigned char>(name[i])))
-            return false;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+    // Eight bytes a step, their marks gathered with no branch between.
+    unsigned odd = length > 0 && p[0] == '.';
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        odd |= list_plain.odd[p[i]] | list_plain.odd[p[i + 1]] | list_plain.odd[p[i + 2]] |
+            list_plain.odd[p[i + 3]] | list_plain.odd[p[i + 4]] | list_plain.odd[p[i + 5]] |
+            list_plain.odd[p[i + 6]] | list_plain.odd[p[i + 7]];
     }
-    return true;
+    for (; i < length; ++i)
+        odd |= list_plain.odd[p[i]];
+    return odd == 0;
 }
 
 // The reason for refusal as a message says it, zero-terminated ("make would
@@ -127,15 +131,15 @@ enum class list_name_kind : unsigned char { include, object };
 // why.
 list_refusal list_check(const char* name, size_t length, list_name_kind kind);
 
-// The most bytes of a name a note keeps; a longer one is noted cut.
+// The most bytes of a name a note holds; a longer one is noted cut.
 enum { list_note_name_max = 255 };
 
 // One name an entry left out, noted for the driver to tell.
 struct list_note {
     list_refusal refusal;
     list_name_kind kind;
-    bool cut;               // only its first list_note_name_max bytes are kept
-    unsigned short length;  // the bytes kept
+    bool cut;               // only its first list_note_name_max bytes are held
+    unsigned short length;  // the bytes held
     unsigned short at;      // where they start in list_output::note_names
 };
 
@@ -153,7 +157,7 @@ struct list_output {
     char note_names[plat_notes_size];
 };
 
-// The bytes a note kept of its name (n->length of them, not zero-terminated).
+// The bytes a note holds of its name (n->length of them, not zero-terminated).
 inline const char* list_note_name(const list_output* out, const list_note* n)
 {
     return out->note_names + n->at;
@@ -168,10 +172,18 @@ void list_attach(list_output* out, text_writer* console, text_writer* list_file,
 // list: the source then has no entry, and a note says why.
 bool list_begin_entry(list_output* out, const char* object_name, size_t length);
 
-// Writes one include name (length bytes, no LF; the spare-bytes rule of
-// text/text.h holds) and its blank to both outputs, or leaves it out of
-// both and notes why.
-void list_write_name(list_output* out, const char* name, size_t length);
+// Writes one include name (length bytes, no LF) and its blank to both
+// outputs, or leaves it out of both and notes why.
+void list_write_name_slowly(list_output* out, const char* name, size_t length);
+inline void list_write_name(list_output* out, const char* name, size_t length)
+{
+    // The common name goes out as it stands at once; the rest are looked
+    // at whole, out of line.
+    if (list_name_is_plain(name, length))
+        text_pair_write_word(&out->outputs, name, length);
+    else
+        list_write_name_slowly(out, name, length);
+}
 
 // Ends the entry: one line end on the console, two in the list file.
 void list_end_entry(list_output* out);

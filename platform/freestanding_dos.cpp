@@ -5,6 +5,7 @@
 // HDRSCAN_FREESTANDING_TEST, which renames each function with a "fs_"
 // prefix, and hold it to the C library's.
 #include <stddef.h>
+#include <stdint.h>
 
 #if defined(HDRSCAN_FREESTANDING_TEST)
 #define FS_NAME(name) fs_##name
@@ -58,12 +59,53 @@ int FS_NAME(memcmp)(const void* a, const void* b, size_t n)
     return 0;
 }
 
+// The 32-bit word at p, which needs no alignment.
+inline uint32_t word_at(const unsigned char* p)
+{
+    uint32_t w;
+    __builtin_memcpy(&w, p, 4);
+    return w;
+}
+
+// Tells whether one of the 16 bytes at p is b, whose copies fill
+// pattern: exact, and out of line, since it is asked only where the quick
+// test flags.
+__attribute__((noinline)) bool holds_byte(const unsigned char* p, uint32_t pattern)
+{
+    for (int i = 0; i < 16; i += 4) {
+        uint32_t w = word_at(p + i) ^ pattern;
+        if ((w - 0x01010101u) & ~w & 0x80808080u)
+            return true;
+    }
+    return false;
+}
+
+// The scanner's search for every '#' and for Ctrl-Z: four 32-bit words a
+// step, which the 386 reads in one go each where they are aligned. Their
+// quick flags are gathered with no branch between them; a byte from 0x80
+// up may flag falsely, so a step that flags is tested again exactly, and
+// the word that holds the byte is then looked at a byte at a time, so the
+// order of the bytes in a word does not matter.
 void* FS_NAME(memchr)(const void* s, int c, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(s);
-    for (size_t i = 0; i < n; ++i) {
-        if (p[i] == static_cast<unsigned char>(c))
-            return const_cast<unsigned char*>(p + i);
+    const unsigned char* end = p + n;
+    const unsigned char b = static_cast<unsigned char>(c);
+    for (; p < end && (reinterpret_cast<uintptr_t>(p) & 3) != 0; ++p) {
+        if (*p == b)
+            return const_cast<unsigned char*>(p);
+    }
+    const uint32_t ones = 0x01010101u;
+    const uint32_t pattern = ones * b;
+    for (; end - p >= 16; p += 16) {
+        uint32_t flags = ((word_at(p) ^ pattern) - ones) | ((word_at(p + 4) ^ pattern) - ones) |
+            ((word_at(p + 8) ^ pattern) - ones) | ((word_at(p + 12) ^ pattern) - ones);
+        if ((flags & 0x80808080u) && holds_byte(p, pattern))
+            break;
+    }
+    for (; p < end; ++p) {
+        if (*p == b)
+            return const_cast<unsigned char*>(p);
     }
     return nullptr;
 }

@@ -7,10 +7,10 @@
 // its own, by handle: which streams are consoles, and the UTF-8 character
 // a write left unfinished there, since plat_write takes a bare handle.
 //
-// A call that can fail gives the system's error code (errno, or
-// GetLastError on Windows). The listing's calls return true, or false with
-// the code in *error; the file calls, which the text streams take as they
-// are, still return the code itself, 0 for success.
+// A call that can fail returns true when it succeeded, and false with the
+// system's error code (errno, or GetLastError on Windows) in *error; the
+// file calls set *error to 0 when they succeed. A call that answers a
+// question returns the answer.
 #ifndef HDRSCAN_PLATFORM_H
 #define HDRSCAN_PLATFORM_H
 
@@ -32,14 +32,16 @@ enum { plat_name_max = 255, plat_path_max = 4095 };
 // The sizes of the run's buffers, each in this one place: the header every
 // part includes, since what a buffer may take is the system's to afford.
 // DOS holds the whole program, its buffers and its stack in one 64 KiB
-// segment. The margins a buffer keeps past its size (the reader's carry
-// and search slack, the writers' spare bytes) are told with the rules
-// that need them.
+// segment. The room a buffer keeps beside its size (the reader's carry)
+// is told with the rule that needs it.
 enum {
 #if defined(HDRSCAN_DOS)
-    // A read of 16 KiB takes a quarter of the calls of a 4 KiB one, and DOS
-    // hands whole sectors straight to the buffer, which lives on the stack.
-    plat_read_size = 16384,
+    // DOS hands whole sectors straight to the buffer, which lives on the
+    // stack. Reads of 12 KiB cost the DOS bench least (0.60 and 0.47 s of
+    // emulated time at 50,000 cycles, against 0.61 and 0.55 s for 16 KiB
+    // and 0.70 and 0.65 s for 8 KiB): DOSBox charges a read no more than is
+    // left of its millisecond, and a read's scan then ends within it.
+    plat_read_size = 12288,
     // Each of the two writers' buffers.
     plat_write_size = 512,
     // No room for the names a listing keeps for the next search: one byte
@@ -57,10 +59,17 @@ enum {
     // one: the C sources of a directory of some thousand of them.
     plat_keep_size = 256 * 1024,
 #endif
-    // The exact path's piece buffer: DOS's text reads ask for 255 bytes
+// The words an entry's two outputs both take, gathered for one copy
+// into each: a few hundred names.
+#if defined(HDRSCAN_DOS)
+    plat_stage_size = 512,
+#else
+    plat_stage_size = 4096,
+#endif
+    // A piece of a line with its zero: DOS's text reads ask for 255 bytes
     // with their zero, so a piece holds at most 254.
     plat_piece_size = 256,
-    // The names one entry left out, kept for the driver to tell once the
+    // The names one entry left out, held for the driver to tell once the
     // entry is complete: up to this many names, of up to this many bytes
     // in all; past either, they are counted.
     plat_notes_max = 32,
@@ -70,8 +79,8 @@ enum {
 };
 
 // Whether this system's file names ignore letter case. Where they do, the
-// include names of a list are lowercased, as DOS gives them; where they keep
-// it, a lowercased name would name a file that does not exist.
+// include names of a list are lowercased, as DOS gives them; elsewhere a
+// lowercased name would name a file that does not exist.
 #if defined(_WIN32) || defined(HDRSCAN_DOS)
 enum { plat_names_ignore_case = 1 };
 #else
@@ -186,46 +195,46 @@ struct plat_file_info {
 #endif
 };
 
-// Opens name (zero-terminated) for reading. Returns 0 with *handle open and
-// *info filled, or 0 with info->is_directory set and *handle plat_no_handle
-// for a directory, or an error code. Opening never waits on a FIFO. On
+// Opens name (zero-terminated) for reading. Returns true with *handle open
+// and *info filled, or with info->is_directory set and *handle
+// plat_no_handle for a directory; false with *error set. Opening never waits on a FIFO. On
 // Windows a name like a device's (nul.c, aux.c) names the file itself.
-int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info);
+bool plat_open_read(const char* name, plat_handle* handle, plat_file_info* info, int* error);
 
 // Creates name (zero-terminated), or empties an existing file of that name,
-// for writing. Returns 0 with *handle open and *info filled, or an error code.
-// On Windows a device name alone (NUL, CON) opens the device, any other name
+// for writing. Returns true with *handle open and *info filled; false with
+// *error set. On Windows a device name alone (NUL, CON) opens the device, any other name
 // the file itself, and an existing file keeps its hidden and system marks.
-int plat_create(const char* name, plat_handle* handle, plat_file_info* info);
+bool plat_create(const char* name, plat_handle* handle, plat_file_info* info, int* error);
 
-// Reads up to size bytes into buffer. Returns 0 with *got the bytes read
-// (0 only at the end of the file), or an error code.
-int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got);
+// Reads up to size bytes into buffer. Returns true with *got the bytes read
+// (0 only at the end of the file); false with *error set.
+bool plat_read(plat_handle handle, void* buffer, size_t size, size_t* got, int* error);
 
-// Writes the size bytes at buffer, all of them unless it fails. Returns 0
-// or an error code. On Windows, where handle is a console (standard output
+// Writes the size bytes at buffer, all of them unless it fails. Returns
+// true, or false with *error set. On Windows, where handle is a console (standard output
 // or standard error where GetConsoleMode succeeds on it, or the list sent
 // to the console device CON), the bytes are taken for UTF-8 and shown as
 // the characters they encode, so that a name looks the same whatever the
 // console's code page: a byte that begins no character shows as U+FFFD,
 // and so do the bytes of one that breaks off, all together, also at close.
-int plat_write(plat_handle handle, const void* buffer, size_t size);
+bool plat_write(plat_handle handle, const void* buffer, size_t size, int* error);
 
-// Closes handle. Returns 0 or an error code.
-int plat_close(plat_handle handle);
+// Closes handle. Returns true, or false with *error set.
+bool plat_close(plat_handle handle, int* error);
 
 // What plat_discard did with a file.
 enum plat_discard_result {
-    plat_kept,     // left as it was: not a regular file, or no longer under its name
-    plat_emptied,  // emptied but kept: its name is a link to it, or it could not be removed
-    plat_removed,  // removed
+    plat_left_alone,  // left as it was: not a regular file, or no longer under its name
+    plat_emptied,     // emptied but kept: its name is a link to it, or it could not be removed
+    plat_removed,     // removed
 };
 
 // Takes away a file that plat_create made or emptied under name (zero-
 // terminated) and whose writing failed, so that no cut copy of it stays
 // behind: closes handle (plat_no_handle when it is closed already), empties
 // a regular file through it, and removes the file when name itself, not a
-// link, still names it. A device or a FIFO is left alone. Returns plat_kept,
+// link, still names it. A device or a FIFO is left alone. Returns plat_left_alone,
 // plat_emptied or plat_removed.
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info);
 

@@ -112,6 +112,14 @@ volatile unsigned short dos_critical_code;
 
 namespace {
 
+// Passes code (0 for success) out through error, and tells whether the
+// call succeeded: the shape of every file call's result.
+bool outcome_of(int code, int* error)
+{
+    *error = code;
+    return code == 0;
+}
+
 typedef unsigned short u16;
 
 const u16 dos_no_critical_error = 0xffff;
@@ -259,9 +267,10 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
 void plat_check_failed(const char* what)
 {
     const char head[] = "hdrscan: check failed: ";
-    plat_write(2, head, sizeof head - 1);
-    plat_write(2, what, strlen(what));
-    plat_write(2, plat_message_end, sizeof plat_message_end - 1);
+    int ignored = 0;
+    plat_write(2, head, sizeof head - 1, &ignored);
+    plat_write(2, what, strlen(what), &ignored);
+    plat_write(2, plat_message_end, sizeof plat_message_end - 1, &ignored);
     asm volatile("movw $0x4c03, %%ax\n\tint $0x21" : : : "ax");
     __builtin_unreachable();
 }
@@ -311,7 +320,7 @@ const char* plat_error_text(int error, char* scratch, size_t size)
     return nullptr;
 }
 
-int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
+bool plat_open_read(const char* name, plat_handle* handle, plat_file_info* info, int* error)
 {
     *handle = plat_no_handle;
     *info = plat_file_info {};
@@ -324,64 +333,65 @@ int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
         if (code == error_access_denied && !int21(0x4300, 0, 0, name, &result, &attribute) &&
             (attribute & attr_directory)) {
             info->is_directory = true;
-            return 0;
+            return outcome_of(0, error);
         }
-        return code;
+        return outcome_of(code, error);
     }
     true_name(name, info->full_name);
     *handle = result;
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
+bool plat_create(const char* name, plat_handle* handle, plat_file_info* info, int* error)
 {
     *handle = plat_no_handle;
     *info = plat_file_info {};
     u16 result;
     if (int21(0x3c00, 0, 0, name, &result, nullptr))
-        return result;
+        return outcome_of(result, error);
     info->is_regular = !is_device(result);
     true_name(name, info->full_name);
     *handle = result;
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
+bool plat_read(plat_handle handle, void* buffer, size_t size, size_t* got, int* error)
 {
     u16 want = size > 0xfff0 ? 0xfff0 : static_cast<u16>(size);
     u16 result;
     *got = 0;
     if (int21(0x3f00, static_cast<u16>(handle), want, buffer, &result, nullptr))
-        return result;
+        return outcome_of(result, error);
     *got = result;
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_write(plat_handle handle, const void* buffer, size_t size)
+bool plat_write(plat_handle handle, const void* buffer, size_t size, int* error)
 {
     const char* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
         u16 want = size > 0xfff0 ? 0xfff0 : static_cast<u16>(size);
         u16 result;
         if (int21(0x4000, static_cast<u16>(handle), want, bytes, &result, nullptr))
-            return result;
+            return outcome_of(result, error);
         if (result < want)
-            return error_disk_full;
+            return outcome_of(error_disk_full, error);
         bytes += result;
         size -= result;
     }
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_close(plat_handle handle)
+bool plat_close(plat_handle handle, int* error)
 {
     u16 result;
-    return int21(0x3e00, static_cast<u16>(handle), 0, nullptr, &result, nullptr) ? result : 0;
+    return outcome_of(
+        int21(0x3e00, static_cast<u16>(handle), 0, nullptr, &result, nullptr) ? result : 0, error);
 }
 
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    plat_discard_result outcome = plat_kept;
+    plat_discard_result outcome = plat_left_alone;
     u16 result;
     if (handle != plat_no_handle) {
         // Back to the start, then a write of no bytes, which DOS takes as

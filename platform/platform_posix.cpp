@@ -19,6 +19,14 @@ static_assert(
 
 namespace {
 
+// Passes code (0 for success) out through error, and tells whether the
+// call succeeded: the shape of every file call's result.
+bool outcome_of(int code, int* error)
+{
+    *error = code;
+    return code == 0;
+}
+
 int fd_of(plat_handle handle)
 {
     return static_cast<int>(handle);
@@ -69,9 +77,10 @@ void plat_startup(plat_std* std, int* argc, char*** argv)
 void plat_check_failed(const char* what)
 {
     const char head[] = "hdrscan: check failed: ";
-    plat_write(2, head, sizeof head - 1);
-    plat_write(2, what, strlen(what));
-    plat_write(2, plat_message_end, sizeof plat_message_end - 1);
+    int ignored = 0;
+    plat_write(2, head, sizeof head - 1, &ignored);
+    plat_write(2, what, strlen(what), &ignored);
+    plat_write(2, plat_message_end, sizeof plat_message_end - 1, &ignored);
     abort();
 }
 #endif
@@ -83,50 +92,50 @@ const char* plat_error_text(int error, char* scratch, size_t size)
     return strerror(error);
 }
 
-int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
+bool plat_open_read(const char* name, plat_handle* handle, plat_file_info* info, int* error)
 {
     // O_NONBLOCK keeps a FIFO put in a source's place from blocking the run;
     // it changes nothing for regular files.
     int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     *handle = plat_no_handle;
     if (fd < 0)
-        return errno;
+        return outcome_of(errno, error);
     describe(fd, info);
     if (info->is_directory) {
         close(fd);
-        return 0;
+        return outcome_of(0, error);
     }
     *handle = fd;
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
+bool plat_create(const char* name, plat_handle* handle, plat_file_info* info, int* error)
 {
     int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     *handle = plat_no_handle;
     if (fd < 0)
-        return errno;
+        return outcome_of(errno, error);
     describe(fd, info);
     *handle = fd;
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
+bool plat_read(plat_handle handle, void* buffer, size_t size, size_t* got, int* error)
 {
     for (;;) {
         ssize_t n = read(fd_of(handle), buffer, size);
         if (n >= 0) {
             *got = static_cast<size_t>(n);
-            return 0;
+            return outcome_of(0, error);
         }
         if (errno != EINTR) {
             *got = 0;
-            return errno;
+            return outcome_of(errno, error);
         }
     }
 }
 
-int plat_write(plat_handle handle, const void* buffer, size_t size)
+bool plat_write(plat_handle handle, const void* buffer, size_t size, int* error)
 {
     const char* bytes = static_cast<const char*>(buffer);
     size_t done = 0;
@@ -135,21 +144,21 @@ int plat_write(plat_handle handle, const void* buffer, size_t size)
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            return errno;
+            return outcome_of(errno, error);
         }
         done += static_cast<size_t>(put);
     }
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_close(plat_handle handle)
+bool plat_close(plat_handle handle, int* error)
 {
-    return close(fd_of(handle)) == 0 ? 0 : errno;
+    return outcome_of(close(fd_of(handle)) == 0 ? 0 : errno, error);
 }
 
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    plat_discard_result outcome = plat_kept;
+    plat_discard_result outcome = plat_left_alone;
     if (handle != plat_no_handle) {
         // Emptied through the descriptor first: where the name is a link,
         // the file it leads to is all there is to take away.

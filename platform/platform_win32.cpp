@@ -8,6 +8,14 @@
 
 namespace {
 
+// Passes code (0 for success) out through error, and tells whether the
+// call succeeded: the shape of every file call's result.
+bool outcome_of(int code, int* error)
+{
+    *error = code;
+    return code == 0;
+}
+
 // A wide path of the longest form the system takes, with room for the
 // "\\?\UNC\" prefix that lifts the 260-character limit.
 enum { wide_path_max = 32767 + 8 };
@@ -479,36 +487,36 @@ const char* plat_error_text(int error, char* scratch, size_t size)
     return scratch;
 }
 
-int plat_open_read(const char* name, plat_handle* handle, plat_file_info* info)
+bool plat_open_read(const char* name, plat_handle* handle, plat_file_info* info, int* error)
 {
     *handle = plat_no_handle;
-    int error = 0;
-    const wchar_t* path = file_path(name, &error);
+    int code = 0;
+    const wchar_t* path = file_path(name, &code);
     if (!path)
-        return error;
+        return outcome_of(code, error);
     // Backup semantics lets a directory open too, so it can be told apart;
     // sharing for writing lets the list file be opened while it is written.
     HANDLE h = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return static_cast<int>(GetLastError());
+        return outcome_of(static_cast<int>(GetLastError()), error);
     describe(h, info);
     if (info->is_directory) {
         CloseHandle(h);
-        return 0;
+        return outcome_of(0, error);
     }
     *handle = reinterpret_cast<plat_handle>(h);
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
+bool plat_create(const char* name, plat_handle* handle, plat_file_info* info, int* error)
 {
     *handle = plat_no_handle;
-    int error = 0;
+    int code = 0;
     int kind = names_file;
-    const wchar_t* path = list_path(name, &kind, &error);
+    const wchar_t* path = list_path(name, &kind, &code);
     if (!path)
-        return error;
+        return outcome_of(code, error);
     DWORD access = GENERIC_WRITE;
     DWORD disposition = CREATE_ALWAYS;
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
@@ -527,65 +535,65 @@ int plat_create(const char* name, plat_handle* handle, plat_file_info* info)
     HANDLE h = CreateFileW(
         path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition, attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return static_cast<int>(GetLastError());
+        return outcome_of(static_cast<int>(GetLastError()), error);
     describe(h, info);
     if (kind == names_console)
         note_console(h);
     *handle = reinterpret_cast<plat_handle>(h);
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_read(plat_handle handle, void* buffer, size_t size, size_t* got)
+bool plat_read(plat_handle handle, void* buffer, size_t size, size_t* got, int* error)
 {
     DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
     DWORD n = 0;
     *got = 0;
     if (!ReadFile(handle_of(handle), buffer, want, &n, nullptr)) {
-        DWORD error = GetLastError();
+        DWORD code = GetLastError();
         // A pipe whose writer is gone has simply come to its end.
-        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-            return 0;
-        return static_cast<int>(error);
+        if (code == ERROR_BROKEN_PIPE || code == ERROR_HANDLE_EOF)
+            return outcome_of(0, error);
+        return outcome_of(static_cast<int>(code), error);
     }
     *got = n;
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_write(plat_handle handle, const void* buffer, size_t size)
+bool plat_write(plat_handle handle, const void* buffer, size_t size, int* error)
 {
     if (console_stream* c = console_of(handle_of(handle)))
-        return write_console(c, static_cast<const unsigned char*>(buffer), size);
+        return outcome_of(write_console(c, static_cast<const unsigned char*>(buffer), size), error);
     const char* bytes = static_cast<const char*>(buffer);
     while (size > 0) {
         DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD put = 0;
         if (!WriteFile(handle_of(handle), bytes, want, &put, nullptr))
-            return static_cast<int>(GetLastError());
+            return outcome_of(static_cast<int>(GetLastError()), error);
         if (put == 0)
-            return ERROR_WRITE_FAULT;
+            return outcome_of(ERROR_WRITE_FAULT, error);
         bytes += put;
         size -= put;
     }
-    return 0;
+    return outcome_of(0, error);
 }
 
-int plat_close(plat_handle handle)
+bool plat_close(plat_handle handle, int* error)
 {
     if (console_stream* c = console_of(handle_of(handle))) {
         // A character the last write left unfinished is shown for what it
         // is, a broken one.
-        int error = c->state.need ? write_units(c->handle, L"\xfffd", 1) : 0;
+        int code = c->state.need ? write_units(c->handle, L"\xfffd", 1) : 0;
         c->handle = nullptr;
         if (!CloseHandle(handle_of(handle)))
-            error = static_cast<int>(GetLastError());
-        return error;
+            code = static_cast<int>(GetLastError());
+        return outcome_of(code, error);
     }
-    return CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError());
+    return outcome_of(CloseHandle(handle_of(handle)) ? 0 : static_cast<int>(GetLastError()), error);
 }
 
 plat_discard_result plat_discard(plat_handle handle, const char* name, const plat_file_info* info)
 {
-    plat_discard_result outcome = plat_kept;
+    plat_discard_result outcome = plat_left_alone;
     if (handle != plat_no_handle) {
         // Emptied through the handle first: where the name is a link, the
         // file it leads to is all there is to take away.
@@ -593,7 +601,8 @@ plat_discard_result plat_discard(plat_handle handle, const char* name, const pla
         if (info->is_regular && SetFilePointerEx(handle_of(handle), start, nullptr, FILE_BEGIN) &&
             SetEndOfFile(handle_of(handle)))
             outcome = plat_emptied;
-        plat_close(handle);
+        int ignored = 0;
+        plat_close(handle, &ignored);
     }
     if (!info->is_regular)
         return outcome;

@@ -1,10 +1,11 @@
 // Reading a source as DOS text, inside the scanner: every CR dropped and
 // the byte after it delivered untested for CR; a Ctrl-Z, also one right
-// after a dropped CR, ends the text for good; lines come in pieces with a
-// limit. The exact path reads pieces a byte run at a time, and gives the
-// include line test's loop the pieces that hold the directive; the loop
-// (scan/lines.h) reads the buffered text in place. Internal to the scanner
-// and its tests.
+// after a dropped CR, ends the text; lines come in pieces of at most
+// scan_piece_max delivered bytes. The source is read in large reads into
+// one buffer, which the scanner searches in place; a line's pieces are
+// told apart by a cursor that counts its delivered bytes, and a piece is
+// cut out a byte at a time only where its line is rare. Internal to the
+// scanner and its tests.
 #ifndef HDRSCAN_SCAN_READER_H
 #define HDRSCAN_SCAN_READER_H
 
@@ -12,7 +13,6 @@
 #include <stdint.h>
 
 #include "platform/platform.h"
-#include "scan/forms.h"
 
 // The bytes DOS text gives a meaning: LF ends a line, a CR is dropped,
 // Ctrl-Z ends the text.
@@ -21,104 +21,71 @@ const unsigned char scan_cr = 13;
 const unsigned char scan_ctrl_z = 26;
 
 enum {
-    // Room for the unread start of a piece across a refill, and so the
-    // largest piece size the readers take.
-    scan_read_carry = 1024,
-    // Bytes past the buffered text that the scanner may read (not use):
-    // one stop byte, the rest of the search's step that reaches it, and
-    // the 32-byte blocks that the line test and the exact path read over a
-    // whole 254-byte piece that starts before the end.
-    scan_read_slack = 320,
+    // The delivered bytes of a piece: DOS's text reads ask for 255 bytes
+    // with their zero.
+    scan_piece_max = plat_piece_size - 2,
+    // Room before the read for the text a refill carries: the start of a
+    // piece still in progress, at most two raw bytes for each delivered
+    // one (a CR and its byte) and a CR whose byte is still to come.
+    scan_carry = 2 * scan_piece_max + 2,
 };
-static_assert(scan_read_slack >= scan_search_step + 1, "the search's last step reads inside the slack");
 
-// A source open for reading. Its fields change only in scan/reader.cpp
-// and through the calls below.
+// A source open for reading, with the text read so far that the scanner
+// still needs. Its fields change only in scan/reader.cpp.
 struct scan_reader {
     plat_handle handle;   // plat_no_handle when not open
-    int error;            // error code of a failed read, else 0
-    bool text_over;       // nothing more is delivered (end of file, Ctrl-Z or read error)
-    bool file_drained;    // no more bytes are to be read into the buffer
+    int error;            // the error code of a failed read, else 0
+    bool at_end;          // no more text is read: end of file, a Ctrl-Z, or a failed read
     uint64_t consumed;    // bytes read from the file so far
-    size_t read_size;     // bytes asked for per read, as scan_open_source was told
-    size_t pos, len;      // next unread byte and end of valid bytes in buffer
+    size_t read_size;     // bytes asked for per read
+    size_t len;           // bytes of text in buffer, up to the first Ctrl-Z
     plat_file_info info;  // what opening the file told
-    unsigned char buffer[plat_read_size + scan_read_carry + scan_read_slack];
-};
-
-// A piece that holds the directive, as the exact path gives it: in the
-// caller's buffer.
-struct scan_piece {
-    const char* bytes;  // the piece's bytes; the spare-bytes rule of text/text.h holds past its end
-    size_t length;      // how many, without the LF that ends a line
-    bool ends_line;     // an LF ends the piece
-};
-
-// What scan_open_source gives.
-enum class scan_open_result {
-    failed,     // not opened; error code in r->error
-    opened,     // open for reading
-    directory,  // name is a directory; nothing is left open
+    unsigned char buffer[scan_carry + plat_read_size];
 };
 
 // Opens name (zero-terminated) for reading as text, to be read read_size
 // bytes at a time (at most plat_read_size, the size that costs the fewest
-// calls; smaller reads make the pieces meet refills often).
-scan_open_result scan_open_source(scan_reader* r, const char* name, size_t read_size = plat_read_size);
+// calls; smaller reads make lines meet refills often). Returns true when
+// open, or for a directory, which r->info tells and nothing is left open;
+// false with the error code in *error.
+bool scan_open_source(scan_reader* r, const char* name, int* error, size_t read_size = plat_read_size);
 
-// Reads one piece into piece (size bytes, 2 <= size <= scan_read_carry): the
-// delivered bytes up to and including the next LF, but at most size - 1 of
-// them, zero-terminated. Returns the number of bytes stored (a piece may
-// hold zero bytes inside); 0 when the text is over or a read failed (then
-// r->error is set, and the piece being read is dropped).
-size_t scan_read_piece(scan_reader* r, char* piece, size_t size);
+// Moves the text from index carry_from on (at most scan_carry bytes) to the
+// front of the buffer and reads more after it. Indices into the buffer
+// shift down by carry_from. Returns true when text was added; false when
+// none follows (r->at_end is then set, and r->error after a failed read).
+bool scan_refill(scan_reader* r, size_t carry_from);
 
-// What scan_read_include_piece gives.
-enum class scan_include_result {
-    piece,     // a piece that holds the directive
-    over,      // the text is over, or a read failed (then r->error is set)
-    refilled,  // no such piece in what was buffered: the buffer now holds the text that follows, from r->pos
-               // on
+// Closes r.
+void scan_close_source(scan_reader* r);
+
+// Where a line's delivered bytes have been counted to: the piece that is
+// in progress there starts at piece. Indices into a reader's buffer.
+struct scan_cursor {
+    size_t line;    // where the line starts
+    size_t piece;   // where the piece in progress at walked starts
+    size_t walked;  // the bytes before it are counted
+    size_t held;    // delivered bytes from piece to walked
+    bool after_cr;  // the byte before walked is a dropped CR, whose byte is still to come
 };
 
-// Like scan_read_piece, with the same piece boundaries and size limits, but
-// passes over every piece that does not hold the include directive ('#',
-// any blanks and tabs, "include" in either case) and gives the next one
-// that does in *piece, copied into buffer (size + text_spare bytes),
-// searching with search from index from of r's buffer on: from is r->pos
-// or later, and no byte from r->pos up to it is a Ctrl-Z or a '#' that
-// begins the directive. Once the buffered text holds no more such piece,
-// the buffer is refilled and the call returns, so the caller may take up
-// the new text its own way.
-scan_include_result scan_read_include_piece(
-    scan_reader* r, scan_search search, size_t from, char* buffer, size_t size, scan_piece* piece);
-
-// Closes r. Returns true unless a read failed.
-bool scan_close_source(scan_reader* r);
-
-// The checked build's test that r's buffered text, and the bytes past it
-// that the searches may read, lie within its buffer.
-inline void scan_reader_check_room(const scan_reader* r)
+// Puts c at the start of a line at index at.
+inline void scan_cursor_at_line(scan_cursor* c, size_t at)
 {
-    HDRSCAN_CHECK(r->pos <= r->len && r->len + scan_read_slack <= sizeof r->buffer);
-    (void)r;
+    *c = {at, at, at, 0, false};
 }
 
-// The buffered text, r->len bytes, for a search to read in place: a '#'
-// stands right after it, the stop that ends a search at its end, and
-// scan_read_slack bytes from there on may be read.
-inline const unsigned char* scan_reader_text(scan_reader* r)
-{
-    scan_reader_check_room(r);
-    r->buffer[r->len] = '#';
-    return r->buffer;
-}
+// Counts the delivered bytes of text from c->walked up to index to, which
+// holds no LF, moving c->piece to each piece start on the way.
+void scan_cursor_walk(scan_cursor* c, const unsigned char* text, size_t to);
 
-// Tells r that the include lines of its buffered text before index start,
-// where a piece starts, are decided.
-inline void scan_reader_decided(scan_reader* r, size_t start)
-{
-    r->pos = start;
-}
+// Cuts the piece that starts at index from (a piece start) out of the
+// len bytes of text into piece (scan_piece_max bytes): the delivered
+// bytes up to and with the next LF, at most scan_piece_max of them, their
+// count in *length and the index after the piece's last raw byte in
+// *after. Returns false, cutting nothing, when the text ends before the
+// piece does and more is to come (more).
+bool scan_cut_piece(const unsigned char* text, size_t from, size_t len, bool more, char* piece,
+    size_t* length, size_t* after);
 
 #endif

@@ -90,35 +90,32 @@ void set_found_name(search_state* s, const char* name, size_t length)
     memcpy(s->found_name, name, length + 1);
 }
 
-search_result next_kept(search_state* s)
+bool next_kept(search_state* s, int* error)
 {
     const search_kept* k = &s->kept;
+    *error = 0;
     if (s->next_kept >= k->used) {
         s->source = search_over;
-        return search_none;
+        return false;
     }
     const char* name = k->names + s->next_kept;
     size_t n = strlen(name);
     s->next_kept += n + 1;
     set_found_name(s, name, n);
-    return search_found;
+    return true;
 }
 
-search_result next_listed(search_state* s, int* error)
+bool next_listed(search_state* s, int* error)
 {
     search_kept* k = &s->kept;
     // One entry at a time, on the stack: it is only looked at here.
     plat_entry entry;
     for (;;) {
-        int failure = 0;
-        if (!plat_dir_next(&s->dir, &entry, &failure)) {
+        if (!plat_dir_next(&s->dir, &entry, error)) {
             s->source = search_over;
-            if (failure) {
-                *error = failure;
-                return search_unreadable;
-            }
-            k->whole = k->spec[0] != 0;
-            return search_none;
+            // Only a listing that ran to its end has kept every match.
+            k->whole = *error == 0 && k->spec[0] != 0;
+            return false;
         }
         if (entry.hidden)
             continue;
@@ -132,11 +129,8 @@ search_result next_listed(search_state* s, int* error)
             keep(k, &entry);
         if (wanted) {
             set_found_name(s, entry.name, entry.length);
-            if (entry.error) {
-                *error = entry.error;
-                return search_bad_name;
-            }
-            return search_found;
+            *error = entry.error;
+            return true;
         }
     }
 }
@@ -172,10 +166,11 @@ void search_init(search_state* s)
     s->kept.used = 0;
 }
 
-search_result search_first(search_state* s, const char* spec, const char* then, int* error)
+bool search_first(search_state* s, const char* spec, const char* then, int* error)
 {
     plat_dir_close(&s->dir);
     s->source = search_over;
+    *error = 0;
     // Only a listing that ran to its end has kept every match; one that was
     // abandoned has missed some.
     search_kept* k = &s->kept;
@@ -184,34 +179,32 @@ search_result search_first(search_state* s, const char* spec, const char* then, 
     k->spec[0] = 0;
     if (!take_spec(s->spec, spec)) {
         s->spec[0] = 0;
-        return search_none;
+        return false;
     }
     if (answered_by_kept) {
         // The names stay where they are, and this search keeps none.
         s->source = search_from_kept;
         s->next_kept = 0;
-        return next_kept(s);
+        return next_kept(s, error);
     }
     if (then && take_spec(k->spec, then))
         k->used = 0;
-    int failure = 0;
-    if (!plat_dir_open(&s->dir, &failure)) {
-        *error = failure;
-        return search_unreadable;
-    }
+    if (!plat_dir_open(&s->dir, error))
+        return false;
     s->source = search_from_listing;
     return next_listed(s, error);
 }
 
-search_result search_next(search_state* s, int* error)
+bool search_next(search_state* s, int* error)
 {
     switch (s->source) {
     case search_from_listing:
         return next_listed(s, error);
     case search_from_kept:
-        return next_kept(s);
+        return next_kept(s, error);
     case search_over:
         break;
     }
-    return search_none;
+    *error = 0;
+    return false;
 }

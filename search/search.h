@@ -11,16 +11,6 @@
 
 #include "platform/platform.h"
 
-// What search_first and search_next give.
-enum search_result {
-    search_none,        // no (further) entry matches: the search is over
-    search_found,       // an entry was found: its name is in found_name
-    search_bad_name,    // a matching entry's name cannot be given whole: found_name holds it
-                        // as near as it can be written and *error the reason; the search goes on
-    search_unreadable,  // the directory could not be read to its end, *error tells why: the search
-                        // is over, and it has missed entries
-};
-
 // The names that the listing under way, or the last one, keeps for the
 // search to come.
 struct search_kept {
@@ -55,15 +45,18 @@ void search_init(search_state* s);
 // or more finds nothing), abandoning any search under way. When the last
 // search's listing ran to its end keeping the matches of spec, they answer
 // it; otherwise it lists the directory, keeping on the way the matches of
-// then (zero-terminated, or null for none). Returns as search_next does;
-// *error is set for search_bad_name and search_unreadable alone.
-search_result search_first(search_state* s, const char* spec, const char* then, int* error);
+// then (zero-terminated, or null for none). Returns as search_next does.
+bool search_first(search_state* s, const char* spec, const char* then, int* error);
 
 // Gives the next entry of the search under way, in the order the directory
-// holds them: search_found or search_bad_name, its name in found_name; or
-// search_none or search_unreadable, the search then over and found_name as
-// it was. Without a search under way it returns search_none.
-search_result search_next(search_state* s, int* error);
+// holds them. Returns true (DOS's 1) when one was found: its name is in
+// found_name, and *error is 0, or the reason its name cannot be given
+// whole (found_name then holds it as near as it can be written, and the
+// search goes on). Returns false (DOS's 0) when none is left: the search is
+// over, found_name as it was, and *error is 0, or the reason the directory
+// could not be read to its end (the search has missed entries). Without a
+// search under way it returns false with *error 0.
+bool search_next(search_state* s, int* error);
 
 // Tells whether name matches the DOS wildcard pattern: both are split at
 // their last '.' into base and extension, each field is matched with '?'

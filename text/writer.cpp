@@ -1,5 +1,4 @@
-// The writing side of the DOS text streams: LF goes out as CR LF; and the
-// pair of outputs, whose room the include line test fills.
+// The writing side of the DOS text streams: LF goes out as CR LF.
 #include <string.h>
 
 #include "text/text.h"
@@ -16,21 +15,18 @@ void text_attach_writer(text_writer* w, plat_handle handle, int error)
     w->handle = handle;
     w->error = error;
     w->len = 0;
-    w->usable = handle != plat_no_handle && !error ? sizeof w->buffer : 0;
-    w->reserved = 0;
     w->name = nullptr;
-    w->outcome = plat_kept;
+    w->outcome = plat_left_alone;
     w->info = plat_file_info {};
 }
 
 bool text_create(text_writer* w, const char* name)
 {
     text_attach_writer(w, plat_no_handle, 0);
-    w->error = plat_create(name, &w->handle, &w->info);
-    w->usable = w->error ? 0 : sizeof w->buffer;
-    if (w->error == 0)
+    bool created = plat_create(name, &w->handle, &w->info, &w->error);
+    if (created)
         w->name = name;
-    return w->error == 0;
+    return created;
 }
 
 bool text_writes_file(const text_writer* w, plat_handle handle, const plat_file_info* info)
@@ -77,37 +73,17 @@ void text_write_bytes(text_writer* w, const char* bytes, size_t length)
     text_check_room(w);
 }
 
-void text_write_word_slowly(text_writer* w, const char* bytes, size_t length)
+void text_write_word(text_writer* w, const char* bytes, size_t length)
 {
     text_write_bytes(w, bytes, length);
     text_write_bytes(w, " ", 1);
 }
 
-bool text_reserve(text_writer* w, size_t bytes)
-{
-    if (w->usable - w->len < bytes)
-        text_flush(w);
-    if (w->usable - w->len < bytes)
-        return false;
-    w->reserved = w->len + bytes;
-    HDRSCAN_CHECK(w->reserved <= w->usable);
-    return true;
-}
-
-void text_commit(text_writer* w, size_t n)
-{
-    HDRSCAN_CHECK(w->len + n + text_spare <= w->reserved);
-    w->len += n;
-    text_check_room(w);
-}
-
 bool text_flush(text_writer* w)
 {
     if (w->handle != plat_no_handle && !w->error && w->len > 0)
-        w->error = plat_write(w->handle, w->buffer, w->len);
+        plat_write(w->handle, w->buffer, w->len, &w->error);
     w->len = 0;
-    if (w->error)
-        w->usable = 0;
     return w->error == 0;
 }
 
@@ -119,8 +95,8 @@ bool text_close_writer(text_writer* w)
     if (!ok && w->name) {
         w->outcome = plat_discard(w->handle, w->name, &w->info);
     } else {
-        int closed = plat_close(w->handle);
-        if (closed && w->error == 0) {
+        int closed = 0;
+        if (!plat_close(w->handle, &closed) && w->error == 0) {
             w->error = closed;
             // What the close could not write out is lost: the file is cut.
             if (w->name)
@@ -128,7 +104,6 @@ bool text_close_writer(text_writer* w)
         }
     }
     w->handle = plat_no_handle;
-    w->usable = 0;
     return w->error == 0;
 }
 
@@ -139,30 +114,29 @@ void text_discard(text_writer* w)
     w->outcome = plat_discard(w->handle, w->name, &w->info);
     w->handle = plat_no_handle;
     w->len = 0;
-    w->usable = 0;
 }
 
-bool text_pair_reserve(const text_pair* pair, size_t bytes, unsigned char** at)
+void text_pair_attach(text_pair* pair, text_writer* console, text_writer* list)
 {
-    bytes += text_spare;
-    if (!text_reserve(pair->console, bytes) || !text_reserve(pair->list, bytes))
-        return false;
-    *at = pair->console->buffer + pair->console->len;
-    return true;
+    pair->console = console;
+    pair->list = list;
+    pair->staged = 0;
 }
 
-void text_pair_commit(const text_pair* pair, const unsigned char* at)
+void text_pair_settle(text_pair* pair)
 {
-    text_writer* console = pair->console;
-    text_writer* list = pair->list;
-    const unsigned char* from = console->buffer + console->len;
-    size_t n = static_cast<size_t>(at - from);
-    // In whole blocks of the spare bytes the reservation added: a few words
-    // at a time are the common case, where a call of memcpy costs more
-    // than the copy.
-    unsigned char* to = list->buffer + list->len;
-    for (size_t i = 0; i < n; i += text_spare)
-        text_copy_block(to + i, from + i);
-    text_commit(console, n);
-    text_commit(list, n);
+    text_write_bytes(pair->console, pair->stage, pair->staged);
+    text_write_bytes(pair->list, pair->stage, pair->staged);
+    pair->staged = 0;
+}
+
+void text_pair_write_word_slowly(text_pair* pair, const char* bytes, size_t length)
+{
+    text_pair_settle(pair);
+    if (length < sizeof pair->stage) {
+        text_pair_write_word(pair, bytes, length);
+        return;
+    }
+    text_write_word(pair->console, bytes, length);
+    text_write_word(pair->list, bytes, length);
 }

@@ -65,8 +65,11 @@ def copy_tree(to):
         if not src.is_file():
             continue
         dst.parent.mkdir(parents=True, exist_ok=True)
+        # Stamped now, not with the source's time: where a run was cut short
+        # its copy still holds a fault, whose objects are newer than the
+        # source and would be taken as up to date.
         if not dst.exists() or dst.read_bytes() != src.read_bytes():
-            shutil.copy2(src, dst)
+            shutil.copy(src, dst)
 
 
 def build_and_test(worker, jobs, label):

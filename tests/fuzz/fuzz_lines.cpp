@@ -1,8 +1,8 @@
-// Arbitrary bytes as include lines placed where the scanner's line test and
-// its exact path meet: at the end of the first read buffer, right after a
-// lead that ends near the 254-byte cut, or at the start. Both paths are
-// held to the reference and to each other; any difference aborts, so
-// libFuzzer keeps the input.
+// Arbitrary bytes as include lines placed where a common line and a rare
+// one meet: at the end of the first read buffer, where the scanner keeps a
+// line and decides it again, right after a lead that ends near the 254-byte
+// cut, or at the start. The scan is held to the reference; any difference
+// aborts, so libFuzzer keeps the input.
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -65,18 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // that would leave the entry out.
     std::string entry =
         reference_entry(source + ".OBJ", reference_names(bytes, plat_names_ignore_case)).value();
-    // Every form the processor runs, and the exact path alone.
-    static const std::vector<unsigned> kinds = harness_form_kinds();
-    for (size_t k = 0; k <= kinds.size(); ++k) {
-        bool exact_only = k == kinds.size();
-        if (!exact_only)
-            harness_use_form(kinds[k]);
-        int result =
-            harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str(), exact_only);
-        expect(result == 0, "scan result");
-        expect(
-            take(console_fd) == entry + "\r\n", exact_only ? "console entry, exact path" : "console entry");
-        expect(take(list_fd) == entry + "\r\n\r\n", exact_only ? "list entry, exact path" : "list entry");
-    }
+    int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str());
+    expect(result == 0, "scan result");
+    expect(take(console_fd) == entry + "\r\n", "console entry");
+    expect(take(list_fd) == entry + "\r\n\r\n", "list entry");
     return 0;
 }

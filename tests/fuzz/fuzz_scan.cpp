@@ -1,5 +1,5 @@
-// Arbitrary bytes as one source: the production reader (plain and filtering,
-// with reads of every size) and scan_source are held to the reference
+// Arbitrary bytes as one source: the production reader's pieces and
+// scan_source, with reads of every size, are held to the reference
 // reading; any difference aborts, so libFuzzer keeps the input.
 #include <fcntl.h>
 #include <stdint.h>
@@ -15,7 +15,7 @@
 #include "memory_files.h"
 #include "platform/platform.h"
 #include "reference.h"
-#include "scan/scan_parts.h"
+#include "scan/reader.h"
 
 namespace {
 
@@ -24,11 +24,10 @@ int console_fd = -1;
 int list_fd = -1;
 
 // The pieces of the source through the production reader, read in chunks.
-std::vector<std::string> read_all(size_t chunk, bool includes_only)
+std::vector<std::string> read_all(size_t chunk)
 {
-    harness_read got = harness_pieces(fd_path(source_fd).c_str(), chunk, includes_only, scan_piece_request);
+    harness_read got = harness_pieces(fd_path(source_fd).c_str(), chunk);
     expect(got.error == 0, "no read error");
-    expect(got.terminated, "pieces zero-terminated");
     return got.pieces;
 }
 
@@ -54,21 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
     put(source_fd, bytes);
 
-    std::vector<std::string> pieces = reference_pieces(bytes);
-    expect(read_all(chunk, false) == pieces, "plain pieces");
-    std::vector<std::string> holding = reference_pieces_holding(bytes, "#include");
+    expect(read_all(chunk) == reference_pieces(bytes), "pieces");
     std::string source = fd_path(source_fd);
     // The names in their list forms; the path of a descriptor holds no byte
     // that would leave the entry out.
     std::string line =
         reference_entry(source + ".OBJ", reference_names(bytes, plat_names_ignore_case)).value();
-    // In every form the processor runs: the filtered pieces, and the whole
-    // entry through the same calls the run makes.
-    static const std::vector<unsigned> kinds = harness_form_kinds();
-    for (unsigned kind : kinds) {
-        harness_use_form(kind);
-        expect(read_all(chunk, true) == holding, "filtered pieces");
-        int result = harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str());
+    // The whole entry through the same calls the run makes, in reads of the
+    // chosen size and of the full one.
+    for (size_t reads : {chunk, size_t(0)}) {
+        int result =
+            harness_scan(source.c_str(), fd_path(console_fd).c_str(), fd_path(list_fd).c_str(), reads);
         expect(result == 0, "scan result");
         expect(take(console_fd) == line + "\r\n", "console entry");
         expect(take(list_fd) == line + "\r\n\r\n", "list entry");

@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds a fuzz target with clang and runs it:
 #   tests/fuzz/run.sh [SECONDS] [JOBS] [TARGET]
-# TARGET is fuzz_scan (the default) or fuzz_lines (include lines where the
-# line test and the exact path meet); every input goes through every form
-# of the searches this processor runs.
+# TARGET is fuzz_scan (the default) or fuzz_lines (include lines where a
+# common line and a rare one meet, at a read's end and at the 254-byte cut).
 # The corpus grows in build-fuzz/corpus; a failing input is kept in
 # build-fuzz/ as crash-*, and the script exits non-zero.
 set -euo pipefail

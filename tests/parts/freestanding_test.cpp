@@ -52,6 +52,28 @@ TEST(freestanding, search_and_length_functions)
     }
 }
 
+TEST(freestanding, memchr_at_every_offset_and_length)
+{
+    // The search goes a word at a time from an aligned start: the byte at
+    // every place from every start, over every length around the words'
+    // ends, among bytes one bit or one away from it.
+    alignas(8) unsigned char b[64];
+    for (size_t from = 0; from < 8; ++from) {
+        for (size_t n = 0; n <= 40; ++n) {
+            for (size_t at = 0; at <= n; ++at) {
+                for (int c : {0, 0x23, 0x80, 0xff}) {
+                    for (size_t i = 0; i < sizeof b; ++i)
+                        b[i] = static_cast<unsigned char>(c ^ (1 << (i % 8)));
+                    if (at < n)
+                        b[from + at] = static_cast<unsigned char>(c);
+                    ASSERT_EQ(fs_memchr(b + from, c, n), memchr(b + from, c, n))
+                        << "from " << from << ", length " << n << ", at " << at << ", byte " << c;
+                }
+            }
+        }
+    }
+}
+
 TEST(freestanding, comparisons)
 {
     for (const std::string& a : texts) {

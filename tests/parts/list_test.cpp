@@ -44,12 +44,11 @@ protected:
     }
 };
 
-// Writes name through list_write_name from a copy that keeps the spare
-// bytes the writer may read past a name.
+// Writes name through list_write_name from a copy of its own length, so
+// that a read past the name is a read past its buffer.
 void write_name(list_output* out, const std::string& name)
 {
-    std::vector<char> bytes(name.size() + text_spare, 'S');
-    memcpy(bytes.data(), name.data(), name.size());
+    std::vector<char> bytes(name.begin(), name.end());
     list_write_name(out, bytes.data(), name.size());
 }
 

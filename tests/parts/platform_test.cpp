@@ -33,8 +33,9 @@ TEST_F(platform_test, identity_needs_the_volume_and_the_file)
     write_file(path, "x");
     static scan_reader a;
     static scan_reader b;
-    ASSERT_EQ(scan_open_source(&a, path.c_str()), scan_open_result::opened);
-    ASSERT_EQ(scan_open_source(&b, path.c_str()), scan_open_result::opened);
+    int error = 0;
+    ASSERT_TRUE(scan_open_source(&a, path.c_str(), &error));
+    ASSERT_TRUE(scan_open_source(&b, path.c_str(), &error));
     EXPECT_TRUE(plat_same_file(a.handle, &a.info, b.handle, &b.info));
     plat_file_info other = b.info;
     other.volume ^= 1;
@@ -51,13 +52,14 @@ TEST_F(platform_test, discard_removes_only_the_file_that_was_written)
     std::string path = dir + "/LIST";
     plat_handle h;
     plat_file_info info;
+    int error = 0;
     // Open, or closed already (a failed close): either way it goes.
     for (bool open : {true, false}) {
-        ASSERT_EQ(plat_create(path.c_str(), &h, &info), 0);
+        ASSERT_TRUE(plat_create(path.c_str(), &h, &info, &error));
         EXPECT_TRUE(info.is_regular);
-        ASSERT_EQ(plat_write(h, "cut", 3), 0);
+        ASSERT_TRUE(plat_write(h, "cut", 3, &error));
         if (!open) {
-            ASSERT_EQ(plat_close(h), 0);
+            ASSERT_TRUE(plat_close(h, &error));
             h = plat_no_handle;
         }
         EXPECT_EQ(plat_discard(h, path.c_str(), &info), plat_removed) << open;
@@ -66,11 +68,11 @@ TEST_F(platform_test, discard_removes_only_the_file_that_was_written)
     // Another file put under the name meanwhile is not the one written. It
     // is made first, so the system cannot give it the written file's number.
     write_file(dir + "/NEW", "someone else's");
-    ASSERT_EQ(plat_create((dir + "/OTHER").c_str(), &h, &info), 0);
-    ASSERT_EQ(plat_close(h), 0);
+    ASSERT_TRUE(plat_create((dir + "/OTHER").c_str(), &h, &info, &error));
+    ASSERT_TRUE(plat_close(h, &error));
     remove_tree(dir + "/OTHER");
     ASSERT_EQ(rename((dir + "/NEW").c_str(), (dir + "/OTHER").c_str()), 0);
-    EXPECT_EQ(plat_discard(plat_no_handle, (dir + "/OTHER").c_str(), &info), plat_kept);
+    EXPECT_EQ(plat_discard(plat_no_handle, (dir + "/OTHER").c_str(), &info), plat_left_alone);
     EXPECT_EQ(read_file(dir + "/OTHER"), "someone else's");
 }
 
@@ -85,17 +87,18 @@ TEST_F(platform_test, discard_leaves_links_and_devices)
     ASSERT_EQ(symlink("target", link.c_str()), 0);
     plat_handle h;
     plat_file_info info;
-    ASSERT_EQ(plat_create(link.c_str(), &h, &info), 0);
-    ASSERT_EQ(plat_write(h, "cut", 3), 0);
+    int error = 0;
+    ASSERT_TRUE(plat_create(link.c_str(), &h, &info, &error));
+    ASSERT_TRUE(plat_write(h, "cut", 3, &error));
     EXPECT_EQ(plat_discard(h, link.c_str(), &info), plat_emptied);
     struct stat st;
     ASSERT_EQ(lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(path_exists(target));
     EXPECT_EQ(read_file(target), "");
-    ASSERT_EQ(plat_create("/dev/null", &h, &info), 0);
+    ASSERT_TRUE(plat_create("/dev/null", &h, &info, &error));
     EXPECT_FALSE(info.is_regular);
-    EXPECT_EQ(plat_discard(h, "/dev/null", &info), plat_kept);
+    EXPECT_EQ(plat_discard(h, "/dev/null", &info), plat_left_alone);
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }

@@ -1,5 +1,7 @@
 // The include scanner: which pieces give names, the entry bytes, the object
-// name, and sources that are not plain readable files.
+// name, and sources that are not plain readable files. Every source is also
+// read in reads of a few bytes, so that each of its bytes meets the end of
+// a read, where the scanner keeps a line's start and decides it again.
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <stddef.h>
@@ -7,6 +9,8 @@
 #include <sys/stat.h>
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <unistd.h>
 #endif
 
 #include <string>
@@ -14,14 +18,13 @@
 
 #include "files.h"
 #include "fixture.h"
+#include "guarded.h"
 #include "harness.h"
 #include "list/list.h"
 #include "reference.h"
-#include "scan/directive.h"
-#include "scan/forms.h"
-#include "scan/lines.h"
+#include "scan/piece.h"
+#include "scan/reader.h"
 #include "scan/scan.h"
-#include "scan/scan_parts.h"
 #include "text/text.h"
 
 namespace {
@@ -56,11 +59,13 @@ std::vector<name_case> name_cases()
         {"blanks then capitals", "#  INCLUDE \"UP.H\"\n", {"UP.H"}, {"up.h"}},
         {"dropped CR among the blanks", "# \r include \"c.h\"\r\n", {"c.h"}, {"c.h"}},
         {"blank inside the word is no directive", "#inc lude \"no.h\"\n", {}, {}},
+        {"the word without its '#' is no directive", "!include \"make.mak\"\n", {}, {}},
         {"blanks carry include past the piece end", split_blanks, {}, {}},
         {"longer word qualifies", "#includes \"yes.h\"\n", {"yes.h"}, {"yes.h"}},
         {"name ends at the next quote", "#include \"config.h\" /* see \"notes\" */\n", {"config.h"},
             {"config.h"}},
         {"quote before the directive counts", "\"x\" #include y\"\n", {"x"}, {"x"}},
+        {"a CR before the '#' is dropped", "\"a\rb\" #include y\"\n", {"ab"}, {"ab"}},
         {"adjacent quotes give an empty name", "#include \"\"\n", {""}, {""}},
         {"a lone quote gives nothing", "#include \"open.h\n", {}, {}},
         {"blanks around the name's quotes", "#include  \t \"sp.h\"  \n", {"sp.h"}, {"sp.h"}},
@@ -72,7 +77,7 @@ std::vector<name_case> name_cases()
         {"zero byte before the directive hides it", std::string("\"q\"\0#include \"w\"\n", 17), {}, {}},
         {"zero byte inside the name", std::string("#include \"a\0b.h\"\n", 17), {}, {}},
         {"zero byte after the name", std::string("#include \"z.h\"\0 \"w\"\n", 20), {"z.h"}, {"z.h"}},
-        {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 39),
+        {"near miss before a zero byte", std::string("#includ\0#include \"r.h\"\n#include \"s.h\"\n", 38),
             {"s.h"}, {"s.h"}},
         {"Ctrl-Z ends the source", "#include \"a.h\"\n\x1a#include \"b.h\"\n", {"a.h"}, {"a.h"}},
         {"Ctrl-Z inside a line", "#include \"a.h\"\x1a\"\n", {"a.h"}, {"a.h"}},
@@ -85,20 +90,32 @@ std::vector<name_case> name_cases()
     };
 }
 
-// The names scan_piece gives for the pieces of source, with or without
-// lowering.
+// The names the rule of a piece gives for the pieces of source, with or
+// without lowering. Each piece stands right before memory that cannot be
+// read, and then right after it: a read past either end stops the test.
 names piece_names(const std::string& source, int fold_case)
 {
     names found;
     for (const std::string& p : reference_pieces(source)) {
-        char piece[scan_piece_buffer] = {};
-        char lowered[scan_piece_buffer];
-        memcpy(piece, p.data(), p.size());
-        const char* name = nullptr;
-        scan_piece tp = {piece, p.size(), false};
-        size_t n = 0;
-        if (scan_piece_name(&tp, fold_case, lowered, &name, &n))
-            found.emplace_back(name, n);
+        std::string got[2];
+        bool named[2];
+        for (int side = 0; side < 2; ++side) {
+            const char* piece = reinterpret_cast<const char*>(side ? guarded_at_start(p) : guarded_at_end(p));
+            const char* name = nullptr;
+            size_t n = 0;
+            named[side] = scan_piece_name(piece, p.size(), &name, &n);
+            if (named[side])
+                got[side].assign(name, n);
+        }
+        EXPECT_EQ(named[0], named[1]) << "the piece " << p;
+        EXPECT_EQ(got[0], got[1]) << "the piece " << p;
+        if (named[0]) {
+            if (fold_case) {
+                for (char& c : got[0])
+                    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+            }
+            found.push_back(got[0]);
+        }
     }
     return found;
 }
@@ -116,45 +133,59 @@ struct scan_capture {
     std::string list;
 };
 
-scan_capture capture_scan(const std::string& path, bool exact_only = false)
+scan_capture capture_scan(const std::string& path, size_t chunk = 0)
 {
     scan_capture capture;
     std::string dir = make_temp_dir();
     std::string console_path = dir + "/console";
     std::string list_path = dir + "/list";
-    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str(), exact_only);
+    capture.result = harness_scan(path.c_str(), console_path.c_str(), list_path.c_str(), chunk);
     capture.console = read_file(console_path);
     capture.list = read_file(list_path);
     remove_tree(dir);
     return capture;
 }
 
+// Reads of a few bytes put every byte of a source at the end of a read;
+// the full read size puts none but the buffer's own there.
+const size_t chunks[] = {1, 2, 3, 5, 8, 13, 64, 0};
+
+// Holds the console and list of scan_source, in reads of every size of
+// chunks, to the reference names of bytes, which the source at path holds.
+void expect_reference_entry(const std::string& path, const std::string& bytes, const std::string& what)
+{
+    std::string object = path.substr(0, path.rfind('.')) + ".OBJ";
+    std::string entry = entry_of(reference_names(bytes, plat_names_ignore_case), object.c_str());
+    for (size_t chunk : chunks) {
+        // Tiny reads of a long source cost a call for each byte.
+        if (chunk && chunk < 13 && bytes.size() > 20000)
+            continue;
+        scan_capture got = capture_scan(path, chunk);
+        ASSERT_EQ(got.list, entry + "\r\n\r\n") << what << ", reads of " << chunk;
+        ASSERT_EQ(got.console, entry + "\r\n") << what << ", reads of " << chunk;
+        ASSERT_EQ(got.result, 0) << what;
+    }
+}
+
 // The sources are named as the run names them, in the current folder: a
 // path with a drive or a folder would make an object name make misreads.
-// Each test runs in every form of the searches this processor runs.
-class scan_source_test : public inside_folder_test, public ::testing::WithParamInterface<unsigned> {
-protected:
-    void SetUp() override
-    {
-        inside_folder_test::SetUp();
-        harness_use_form(GetParam());
-    }
-};
+class scan_source_test : public inside_folder_test { };
 
-INSTANTIATE_TEST_SUITE_P(forms, scan_source_test, ::testing::ValuesIn(harness_form_kinds()), form_test_name);
-
-TEST_P(scan_source_test, names_and_entry_bytes)
+TEST_F(scan_source_test, names_and_entry_bytes)
 {
     for (const name_case& c : name_cases()) {
         std::string path = "SRC.CPP";
         write_file(path, c.source);
-        scan_capture got = capture_scan(path);
-        // The run gives the names of this system's rule.
+        // The run gives the names of this system's rule, in reads of every
+        // size.
         const names& expected = plat_names_ignore_case ? c.lowered : c.kept;
         std::string head = entry_of(expected, "SRC.OBJ");
-        EXPECT_EQ(got.console, head + "\r\n") << c.what;
-        EXPECT_EQ(got.list, head + "\r\n\r\n") << c.what;
-        EXPECT_EQ(got.result, 0) << c.what;
+        for (size_t chunk : chunks) {
+            scan_capture got = capture_scan(path, chunk);
+            EXPECT_EQ(got.console, head + "\r\n") << c.what << ", reads of " << chunk;
+            EXPECT_EQ(got.list, head + "\r\n\r\n") << c.what << ", reads of " << chunk;
+            EXPECT_EQ(got.result, 0) << c.what;
+        }
         // Both rules, whichever this system uses.
         EXPECT_EQ(piece_names(c.source, 0), c.kept) << c.what;
         EXPECT_EQ(piece_names(c.source, 1), c.lowered) << c.what;
@@ -163,10 +194,11 @@ TEST_P(scan_source_test, names_and_entry_bytes)
     }
 }
 
-// The scanner works on whole blocks of bytes, so the directive, the quotes,
-// a zero byte and the end of the name fall at every offset within a block
-// and across block ends; each source must still give the reference names.
-TEST_P(scan_source_test, every_offset_gives_the_reference_names)
+// The scanner looks at a machine word at a time, so the directive, the
+// quotes, a zero byte and the end of the name fall at every offset within
+// a word and across word ends; each source must still give the reference
+// names.
+TEST_F(scan_source_test, every_offset_gives_the_reference_names)
 {
     std::string path = "SRC.CPP";
     for (size_t pad = 0; pad < 34; ++pad) {
@@ -182,21 +214,19 @@ TEST_P(scan_source_test, every_offset_gives_the_reference_names)
             word.insert(cut, 1, '\0');
             source += lead + word;
         }
-        source += lead + std::string("\"q\" #include\0 \"w\"\n", 19);
+        source += lead + std::string("\"q\" #include\0 \"w\"\n", 18);
         source += lead + "#includ";
         write_file(path, source);
-        scan_capture got = capture_scan(path);
-        EXPECT_EQ(got.list, entry_of(reference_names(source, plat_names_ignore_case), "SRC.OBJ") + "\r\n\r\n")
-            << "lead of " << pad;
+        expect_reference_entry(path, source, "lead of " + std::to_string(pad));
         EXPECT_EQ(piece_names(source, 0), reference_names(source, false)) << "lead of " << pad;
         EXPECT_EQ(piece_names(source, 1), reference_names(source, true)) << "lead of " << pad;
     }
 }
 
-// The fast path decides a line that opens with the directive by one step
-// over the 32 bytes after it; a line of every length, with its name of
-// every length, at every column, meets each edge of that step.
-TEST_P(scan_source_test, include_lines_of_every_length_at_every_column)
+// A line of every length, with its name of every length, at every column,
+// meets each edge of a word and of the reach in which a common line's LF
+// is looked for.
+TEST_F(scan_source_test, include_lines_of_every_length_at_every_column)
 {
     std::string path = "SRC.CPP";
     std::string source;
@@ -209,16 +239,15 @@ TEST_P(scan_source_test, include_lines_of_every_length_at_every_column)
         }
     }
     write_file(path, source);
-    scan_capture got = capture_scan(path);
-    EXPECT_EQ(got.list, entry_of(reference_names(source, plat_names_ignore_case), "SRC.OBJ") + "\r\n\r\n");
+    expect_reference_entry(path, source, "every length");
     EXPECT_EQ(piece_names(source, 0), reference_names(source, false));
 }
 
-// The include lines that the line test decides itself, or must leave to the
-// exact path, each one step from the other: a CR before the LF or
-// elsewhere, a zero byte, a Ctrl-Z, a quote before the directive, odd bytes
-// in the name (first, inside, last, alone), a lead of blanks or text, no
-// line end.
+// The include lines that are common (one piece, decided where they stand)
+// and rare (cut a byte at a time), each one step from the other: a CR
+// before the LF or elsewhere, a zero byte, a Ctrl-Z, a quote before the
+// directive, odd bytes in the name (first, inside, last, alone), a lead of
+// blanks or text, no line end.
 std::vector<std::string> line_shapes()
 {
     return {
@@ -242,6 +271,7 @@ std::vector<std::string> line_shapes()
         "    #include \"lead.h\"\n",
         "// #include \"c.h\"\r\n",
         "\"q\" #include \"w.h\"\n",
+        "\"q\r\"w\" #include \"x.h\"\n",
         "#define X 1 #include \"d.h\"\n",
         std::string("#include \"z\0.h\"\n", 16),
         std::string("\0#include \"z.h\"\n", 16),
@@ -259,33 +289,20 @@ std::vector<std::string> line_shapes()
         "#include \"" + std::string(60, 'n') + "\" \r\n",
         "#include \"" + std::string(240, 'n') + "\"\n",
         "#include \"" + std::string(242, 'n') + "\"\r\n",
+        "#include \"" + std::string(243, 'n') + "\"\r\n",
+        "#include \"" + std::string(244, 'n') + "\"\n",
         "#include \"ends.h\"",
     };
 }
 
-// Console and list of scan_source and of the exact path alone, both held to
-// the reference names, for the source at path, which holds bytes.
-void expect_both_paths(const std::string& path, const std::string& bytes, const std::string& what)
-{
-    scan_capture fast = capture_scan(path);
-    scan_capture exact = capture_scan(path, true);
-    std::string object = path.substr(0, path.rfind('.')) + ".OBJ";
-    std::string entry = entry_of(reference_names(bytes, plat_names_ignore_case), object.c_str());
-    ASSERT_EQ(exact.list, entry + "\r\n\r\n") << what << " (exact path)";
-    ASSERT_EQ(fast.list, exact.list) << what;
-    ASSERT_EQ(fast.console, exact.console) << what;
-}
-
-// The line test decides what it can from the bytes in front of it and
-// leaves the rest to the exact path; both must give the same bytes where
-// the two meet: each shape with its CR or LF at every place of the 32-byte
-// windows, after a lead that puts it at each side of the 254-byte cut, and
-// across the end of the read buffer at every offset.
-TEST_P(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
+// Each shape with its CR or LF at every place of a word, after a lead that
+// puts it at each side of the 254-byte cut, one after another, in reads of
+// every size; and across the end of a full read at every offset.
+TEST_F(scan_source_test, every_line_shape_gives_the_reference_names)
 {
     std::string path = "SRC.CPP";
     std::vector<std::string> shapes = line_shapes();
-    // Each shape also with its quotes and line end past the first 32 bytes.
+    // Each shape also with its quotes and line end far from its directive.
     for (const std::string& shape : line_shapes()) {
         std::string later = shape;
         size_t word = later.find("nclude");
@@ -293,8 +310,8 @@ TEST_P(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
             later.insert(word + 6, 40, word % 2 ? '\t' : ' ');
         shapes.push_back(later);
     }
-    // A CR, a zero byte or a Ctrl-Z at every place of the first two windows:
-    // before the LF, inside the name, and at the end of a window.
+    // A CR, a zero byte or a Ctrl-Z at every place of the first words:
+    // before the LF, inside the name, and at the end of a word.
     for (size_t n = 0; n <= 66; ++n) {
         std::string name(n, 'w');
         shapes.push_back("#include \"" + name + "\"\r\n");
@@ -315,18 +332,11 @@ TEST_P(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
         for (const std::string& other : line_shapes())
             source += shape + other;
         write_file(path, source);
-        expect_both_paths(path, source, "shape " + shape);
+        expect_reference_entry(path, source, "shape " + shape);
     }
-    // Across the read buffer's end: the line test may take a line only
-    // where its LF is among the bytes read, and hands the rest over.
-    std::string filler;
-    while (filler.size() < plat_read_size - 600)
-        filler += "int filler_line_without_directive;\n";
     // A last line cut by the end of the text, after a first read whose
     // bytes, still in the buffer past the text, hold quotes and LFs: the
-    // line test must not read them as the line's.
-    // The last lines' lengths put the read's old quotes and LFs at every
-    // phase after them.
+    // scan must not read them as the line's.
     std::vector<std::string> lasts = {"#include \"ab\"c", "#include \"\r"};
     for (const char* lead : {"", "  "}) {
         for (const char* tail : {"\"a", "\"ab", "\"abc"}) {
@@ -342,14 +352,19 @@ TEST_P(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
         source.back() = '\n';
         source += last;
         write_file(path, source);
-        expect_both_paths(path, source, std::string("a last line ") + last);
+        expect_reference_entry(path, source, std::string("a last line ") + last);
     }
-    // The directive itself cut by the buffer's end at each of its bytes.
+    // Across a full read's end: the directive itself at each of its bytes,
+    // and each shape at offsets around it.
+    std::string filler;
+    while (filler.size() < plat_read_size - 600)
+        filler += "int filler_line_without_directive;\n";
     for (size_t offset = 1; offset <= 10; ++offset) {
         std::string source = filler + std::string(plat_read_size - filler.size() - offset - 1, 'p') + "\n";
         source += "#include \"edge.h\"\n#  include \"next.h\"\n";
         write_file(path, source);
-        expect_both_paths(path, source, "the directive at the buffer's end less " + std::to_string(offset));
+        expect_reference_entry(
+            path, source, "the directive at the buffer's end less " + std::to_string(offset));
     }
     for (const std::string& shape : line_shapes()) {
         for (size_t offset = 0; offset < 48; offset += 3) {
@@ -357,29 +372,55 @@ TEST_P(scan_source_test, line_test_gives_the_bytes_of_the_exact_path)
             source += std::string(plat_read_size - source.size() - offset, 'p') + "\n";
             source += shape + shape + "#include \"after.h\"\n";
             write_file(path, source);
-            expect_both_paths(
+            expect_reference_entry(
                 path, source, "shape " + shape + " at the buffer's end less " + std::to_string(offset));
         }
     }
 }
 
-TEST_P(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside_them)
+// Lines a byte at a time cost their own length and no more: a line of
+// megabytes full of '#' and of directives, CR runs long past a read, and
+// one piece after another of one line, each with a name.
+TEST_F(scan_source_test, long_lines_give_the_reference_names)
 {
-    // The line test copies a short name with one fixed-size move, into
-    // room it made once for the whole read. A source of one short include
-    // line, scanned when the writers have about as much room left as the
-    // line is long, must still store nothing past their buffers: a guard
-    // stands right after each, which a stray byte would change while the
-    // files stayed right.
+    std::string path = "LONG.C";
+    std::vector<std::string> sources;
+    std::string hashes;
+    while (hashes.size() < (size_t {3} << 20))
+        hashes += "# #include \"h.h\" #incl ";
+    sources.push_back(hashes + "\n#include \"after.h\"\n");
+    sources.push_back(std::string(3 << 20, '\r') + "#include \"cr.h\"\n");
+    sources.push_back(std::string((3 << 20) + 1, '\r') + "#include \"cr.h\"\n");
+    std::string pieces;
+    for (int i = 0; pieces.size() < 600000; ++i)
+        pieces +=
+            "#include \"p" + std::to_string(i) + "\"" + std::string(254 - 13 - std::to_string(i).size(), ' ');
+    sources.push_back(pieces + "\n");
+    for (const std::string& source : sources) {
+        write_file(path, source);
+        std::string entry = entry_of(reference_names(source, plat_names_ignore_case), "LONG.OBJ");
+        for (size_t chunk : {size_t(4093), size_t(0)}) {
+            scan_capture got = capture_scan(path, chunk);
+            ASSERT_TRUE(got.list == entry + "\r\n\r\n") << "a long line, reads of " << chunk;
+        }
+    }
+}
+
+TEST_F(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside_them)
+{
+    // A source of one short include line, scanned when the writers have
+    // about as much room left as the line is long, must still store
+    // nothing past their buffers: a guard stands right after each, which a
+    // stray byte would change while the files stayed right.
     write_file("ONE.C", "#include \"x\"\n");
     struct guarded_writer {
         text_writer w;
-        char guard[text_spare];
+        char guard[64];
     };
     static guarded_writer console, list_file;
     static_assert(offsetof(text_writer, buffer) + sizeof console.w.buffer == sizeof(text_writer),
         "the guard must follow the buffer's last byte");
-    const std::string guard(text_spare, 'G');
+    const std::string guard(sizeof console.guard, 'G');
     std::vector<size_t> leads = {0};
     for (size_t lead = plat_write_size - 64; lead <= plat_write_size; ++lead)
         leads.push_back(lead);
@@ -392,7 +433,9 @@ TEST_P(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside
         }
         static list_output out;
         list_attach(&out, &console.w, &list_file.w, false);
-        EXPECT_EQ(scan_source_by("ONE.C", &out, harness_form(), scan_path::line_test_first), 0);
+        int error = -1;
+        EXPECT_TRUE(scan_source("ONE.C", &out, &error));
+        EXPECT_EQ(error, 0);
         ASSERT_TRUE(text_close_writer(&list_file.w));
         ASSERT_TRUE(text_close_writer(&console.w));
         std::string shown = read_file("console");
@@ -409,11 +452,11 @@ TEST_P(scan_source_test, names_put_near_the_end_of_the_write_buffers_stay_inside
     }
 }
 
-// The line test reserves room in both writers once for a whole read buffer
-// and puts names there unchecked: sources that are all short include
-// lines, one after another into the same writers, fill that room as far as
-// any can, at every phase of the writers' buffers.
-TEST_P(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_reserves)
+// Names are gathered in the outputs' stage and taken by both writers at
+// once: sources that are all short include lines, one after another into
+// the same writers, fill the stage and the writers at every phase of
+// both.
+TEST_F(scan_source_test, sources_of_short_names_fill_the_stage_and_the_writers)
 {
     static text_writer console;
     static text_writer list_file;
@@ -431,7 +474,8 @@ TEST_P(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_rese
         }
         std::string path = "S" + std::to_string(k) + ".C";
         write_file(path, source);
-        ASSERT_EQ(scan_source_by(path.c_str(), &out, harness_form(), scan_path::line_test_first), 0);
+        int error = -1;
+        ASSERT_TRUE(scan_source(path.c_str(), &out, &error));
         std::string entry = entry_of(
             reference_names(source, plat_names_ignore_case), ("S" + std::to_string(k) + ".OBJ").c_str());
         console_wanted += entry + "\r\n";
@@ -443,9 +487,9 @@ TEST_P(scan_source_test, sources_of_short_names_fill_the_room_the_line_test_rese
     EXPECT_TRUE(read_file("list") == list_wanted) << "the list differs";
 }
 
-// A console that drops its writes (closed, or failed) has no room to give:
-// the names go to the list file alone, which must still be whole.
-TEST_P(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
+// A console that drops its writes (closed, or failed) takes nothing: the
+// names go to the list file alone, which must still be whole.
+TEST_F(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
 {
     std::string source;
     for (int i = 0; source.size() < (size_t {2} << 20); ++i)
@@ -457,17 +501,17 @@ TEST_P(scan_source_test, a_console_that_drops_its_writes_leaves_the_list_whole)
     ASSERT_TRUE(text_create(&list_file, "list"));
     static list_output out;
     list_attach(&out, &console, &list_file, false);
-    EXPECT_EQ(scan_source_by("BIG.C", &out, harness_form(), scan_path::line_test_first), 0);
+    int error = -1;
+    EXPECT_TRUE(scan_source("BIG.C", &out, &error));
     EXPECT_TRUE(text_close_writer(&list_file));
     EXPECT_FALSE(text_close_writer(&console));
     std::string entry = entry_of(reference_names(source, plat_names_ignore_case), "BIG.OBJ");
     EXPECT_TRUE(read_file("list") == entry + "\r\n\r\n") << "the list differs";
 }
 
-// The line test tells the bytes a name may hold by classes of its own, in
-// each machine's form: every byte value in every place of a name, through
-// the scanner, must give what the list's rule gives.
-TEST_P(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_entry)
+// Every byte value in every place of a name, through the scanner, must give
+// what the list's rule gives.
+TEST_F(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_entry)
 {
     std::string source;
     for (int v = 0; v < 256; ++v) {
@@ -477,10 +521,10 @@ TEST_P(scan_source_test, every_byte_in_every_place_of_a_name_gives_the_rule_s_en
             source += "#include \"" + name + "\"\n";
     }
     write_file("ALL.C", source);
-    expect_both_paths("ALL.C", source, "every byte");
+    expect_reference_entry("ALL.C", source, "every byte");
 }
 
-TEST_P(scan_source_test, missing_source_completes_the_entry_and_tells_why)
+TEST_F(scan_source_test, missing_source_completes_the_entry_and_tells_why)
 {
     std::string path = "GONE.C";
     scan_capture got = capture_scan(path);
@@ -493,7 +537,7 @@ TEST_P(scan_source_test, missing_source_completes_the_entry_and_tells_why)
     EXPECT_EQ(got.list, "GONE.OBJ:\t\r\n\r\n");
 }
 
-TEST_P(scan_source_test, directory_is_an_empty_source)
+TEST_F(scan_source_test, directory_is_an_empty_source)
 {
     make_dir(dir + "/LIB.C");
     scan_capture got = capture_scan("LIB.C");
@@ -503,7 +547,7 @@ TEST_P(scan_source_test, directory_is_an_empty_source)
 
 #if !defined(_WIN32)
 
-TEST_P(scan_source_test, fifo_is_an_empty_source)
+TEST_F(scan_source_test, fifo_is_an_empty_source)
 {
     // A FIFO that no writer ever opens: a blocking open would wait forever.
     std::string path = "PIPE.C";
@@ -513,7 +557,32 @@ TEST_P(scan_source_test, fifo_is_an_empty_source)
     EXPECT_EQ(got.list, "PIPE.OBJ:\t\r\n\r\n");
 }
 
-TEST_P(scan_source_test, read_error_completes_the_entry_and_tells_why)
+TEST_F(scan_source_test, a_source_of_unknown_size_is_read_until_a_read_finds_no_more)
+{
+    // A pipe tells no size at open, as DOS tells none for any file, so
+    // only a read that finds nothing ends the text: the last line, with no
+    // LF, is decided only then. Read through the pipe's name, in reads of
+    // every size.
+    std::string source;
+    for (int i = 0; source.size() < 3000; ++i)
+        source +=
+            std::string(static_cast<size_t>(i % 40), ' ') + "#include \"p" + std::to_string(i) + ".h\"\n";
+    source += "#include \"last.h\"";
+    names expected = reference_names(source, plat_names_ignore_case);
+    for (size_t chunk : chunks) {
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        ASSERT_EQ(write(ends[1], source.data(), source.size()), static_cast<ssize_t>(source.size()));
+        close(ends[1]);
+        std::string path = "/proc/self/fd/" + std::to_string(ends[0]);
+        scan_capture got = capture_scan(path, chunk);
+        close(ends[0]);
+        EXPECT_EQ(got.result, 0) << "reads of " << chunk;
+        EXPECT_EQ(got.list, entry_of(expected, (path + ".OBJ").c_str()) + "\r\n\r\n") << "reads of " << chunk;
+    }
+}
+
+TEST_F(scan_source_test, read_error_completes_the_entry_and_tells_why)
 {
     // Reading this process's memory at offset 0 opens fine and fails with EIO.
     scan_capture got = capture_scan("/proc/self/mem");
@@ -524,150 +593,6 @@ TEST_P(scan_source_test, read_error_completes_the_entry_and_tells_why)
 
 #endif
 
-// The tables of plain bytes the forms are held to: a range (the printable
-// bytes), a range with holes, more holes than SSE2's range takes, none and
-// all plain, and random ones. Every other class is the line test's own.
-constexpr scan_byte_bits plain_table(int n)
-{
-    scan_byte_bits bits = scan_line_bytes();
-    unsigned seed = 7;
-    for (int k = 6; k < n; ++k) {
-        for (int v = 0; v < 256; ++v)
-            seed = seed * 1103515245u + 12345u;
-    }
-    const char* holes = n == 1 ? "#" : n == 2 ? "#$%" : n == 3 ? "!#$%(*:;=?[\\{|~" : "";
-    for (int v = 0; v < 256; ++v) {
-        bool plain = v >= 0x21 && v < 0x7f;
-        for (const char* h = holes; *h; ++h)
-            plain = plain && v != static_cast<unsigned char>(*h);
-        if (n == 4)
-            plain = false;
-        if (n == 5)
-            plain = true;
-        if (n >= 6) {
-            seed = seed * 1103515245u + 12345u;
-            plain = (seed >> 16) % 3 != 0;
-        }
-        bits.of[v] =
-            static_cast<unsigned char>((bits.of[v] & ~scan_class_odd) | (plain ? 0 : scan_class_odd));
-    }
-    return bits;
-}
-
-constexpr scan_classes table0 = scan_make_classes(plain_table(0).of);
-constexpr scan_classes table1 = scan_make_classes(plain_table(1).of);
-constexpr scan_classes table2 = scan_make_classes(plain_table(2).of);
-constexpr scan_classes table3 = scan_make_classes(plain_table(3).of);
-constexpr scan_classes table4 = scan_make_classes(plain_table(4).of);
-constexpr scan_classes table5 = scan_make_classes(plain_table(5).of);
-constexpr scan_classes table6 = scan_make_classes(plain_table(6).of);
-constexpr scan_classes table7 = scan_make_classes(plain_table(7).of);
-constexpr scan_classes table8 = scan_make_classes(plain_table(8).of);
-constexpr scan_classes table9 = scan_make_classes(plain_table(9).of);
-
-// Whether the form made for c calls any byte strictly between first and
-// second of the 32 bytes at p odd, as the line test asks it of a name.
-template<class form>
-HDRSCAN_ALWAYS_INLINE bool form_name_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
-{
-    typename form::setup s = form::make();
-    return form::name_has_odd(form::window_at(p, s), p, first, second, s);
-}
-
-template<const scan_classes& c> bool plain_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
-{
-    return form_name_has_odd<scan_plain<c>>(p, first, second);
-}
-#if defined(HDRSCAN_FORM_SSE2)
-template<const scan_classes& c> bool sse2_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
-{
-    return form_name_has_odd<scan_sse2<c>>(p, first, second);
-}
-#endif
-#if defined(HDRSCAN_FORM_AVX2)
-template<const scan_classes& c>
-__attribute__((target("avx2,bmi,bmi2"), flatten)) bool avx2_has_odd(
-    const unsigned char* p, uint32_t first, uint32_t second)
-{
-    return form_name_has_odd<scan_avx2<c>>(p, first, second);
-}
-#endif
-#if defined(HDRSCAN_FORM_NEON)
-template<const scan_classes& c> bool neon_has_odd(const unsigned char* p, uint32_t first, uint32_t second)
-{
-    return form_name_has_odd<scan_neon<c>>(p, first, second);
-}
-#endif
-
-// Every form this build holds, made for the table c.
-struct table_forms {
-    const scan_classes* classes;
-    std::vector<std::pair<const char*, bool (*)(const unsigned char*, uint32_t, uint32_t)>> forms;
-};
-
-template<const scan_classes& c> table_forms forms_of()
-{
-    table_forms t = {&c, {{"plain", plain_has_odd<c>}}};
-#if defined(HDRSCAN_FORM_SSE2)
-    t.forms.push_back({"sse2", sse2_has_odd<c>});
-#endif
-#if defined(HDRSCAN_FORM_AVX2)
-    if (scan_processor_forms() & scan_form_avx2)
-        t.forms.push_back({"avx2", avx2_has_odd<c>});
-#endif
-#if defined(HDRSCAN_FORM_NEON)
-    t.forms.push_back({"neon", neon_has_odd<c>});
-#endif
-    return t;
-}
-
-// A name is put straight into the outputs only where the line test's form
-// calls none of its bytes odd: each form, made for each table, with each
-// byte value at each place of a name, alone and among others. Where a
-// form can read the table (a range and up to 8 holes: the first three
-// tables and none and all plain) it calls no other byte odd.
-TEST(line_test, odd_bytes_follow_the_plain_table)
-{
-    const table_forms tables[] = {forms_of<table0>(), forms_of<table1>(), forms_of<table2>(),
-        forms_of<table3>(), forms_of<table4>(), forms_of<table5>(), forms_of<table6>(), forms_of<table7>(),
-        forms_of<table8>(), forms_of<table9>()};
-    for (size_t n = 0; n < sizeof tables / sizeof tables[0]; ++n) {
-        const scan_classes* c = tables[n].classes;
-        auto odd = [c](unsigned char b) { return (c->of[b] & scan_class_odd) != 0; };
-        for (const auto& form : tables[n].forms) {
-            unsigned char bytes[64] = {};
-            for (int v = 0; v < 256; ++v) {
-                // No LF, after which the masks need not tell, and no byte
-                // the test would take for the name's end.
-                if (v == '\n')
-                    continue;
-                for (uint32_t at = 1; at < 31; ++at) {
-                    for (size_t i = 0; i < 32; ++i)
-                        bytes[i] = static_cast<unsigned char>('a' + (i + static_cast<size_t>(v)) % 26);
-                    bytes[at] = static_cast<unsigned char>(v);
-                    bool alone = form.second(bytes, at - 1, at + 1);
-                    bool among = form.second(bytes, 0, 31);
-                    bool wanted_among = false;
-                    for (uint32_t i = 1; i < 31; ++i)
-                        wanted_among = wanted_among || odd(bytes[i]);
-                    std::string where = std::string(form.first) + ", table " + std::to_string(n) + ", byte " +
-                        std::to_string(v) + " at " + std::to_string(at);
-                    if (odd(bytes[at])) {
-                        ASSERT_TRUE(alone) << where;
-                    }
-                    if (wanted_among) {
-                        ASSERT_TRUE(among) << where;
-                    }
-                    if (n < 3 || n == 4 || n == 5) {
-                        ASSERT_EQ(alone, odd(bytes[at])) << where;
-                        ASSERT_EQ(among, wanted_among) << where;
-                    }
-                }
-            }
-        }
-    }
-}
-
 // The directive match decides most places by one compare of a packed word,
 // whose bytes must stand where the machine loads them from, and folds case
 // with a bit that must leave bytes above 127 alone on machines of either
@@ -675,6 +600,10 @@ TEST(line_test, odd_bytes_follow_the_plain_table)
 TEST(directive, every_byte_at_every_place_of_the_word)
 {
     const char word[] = "#include";
+    auto at = [](const char* text, size_t end) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+        return scan_directive_at(p, p + end);
+    };
     for (size_t k = 1; k < 8; ++k) {
         for (int v = 0; v < 256; ++v) {
             // One byte more, so the misplaced '#' of a wrong byte order
@@ -682,17 +611,22 @@ TEST(directive, every_byte_at_every_place_of_the_word)
             char text[16] = "#include\"x\"";
             text[k] = static_cast<char>(v);
             unsigned char low = static_cast<unsigned char>(v >= 'A' && v <= 'Z' ? v + 32 : v);
-            ptrdiff_t wanted = low == static_cast<unsigned char>(word[k]) ? 8
-                : v == '\r'                                               ? scan_directive_cut
-                                                                          : 0;
+            scan_directive_found wanted = low == static_cast<unsigned char>(word[k]) ? scan_directive
+                : v == '\r'                                                          ? scan_undecided
+                                                                                     : scan_no_directive;
             for (size_t end : {size_t(8), size_t(11)})
-                EXPECT_EQ(scan_directive_length(text, text + end), wanted) << "byte " << v << " at " << k;
+                EXPECT_EQ(at(text, end), wanted) << "byte " << v << " at " << k;
         }
     }
-    for (size_t end = 1; end < 8; ++end)
-        EXPECT_EQ(scan_directive_length(word, word + end), scan_directive_cut) << "cut after " << end;
-    const char blanks[] = "# \tInClUdE";
-    EXPECT_EQ(scan_directive_length(blanks, blanks + 10), 10);
+    // The word cut short, right before memory that cannot be read: the
+    // match looks no further than its end.
+    for (size_t end = 1; end < 8; ++end) {
+        const unsigned char* p = guarded_at_end(std::string(word, end));
+        EXPECT_EQ(scan_directive_at(p, p + end), scan_undecided) << "cut after " << end;
+    }
+    EXPECT_EQ(at("# \tInClUdE", 10), scan_directive);
+    EXPECT_EQ(at("#\t \t", 4), scan_undecided);
+    EXPECT_EQ(at("# x", 3), scan_no_directive);
 }
 
 struct object_case {

@@ -82,10 +82,11 @@ protected:
     {
         std::vector<std::string> found;
         int error = 0;
-        search_result r = search_first(&state, spec, then, &error);
-        for (; r == search_found; r = search_next(&state, &error))
+        for (bool r = search_first(&state, spec, then, &error); r; r = search_next(&state, &error)) {
+            EXPECT_EQ(error, 0) << spec;
             found.push_back(state.found_name);
-        EXPECT_EQ(r, search_none) << spec << ": error " << error;
+        }
+        EXPECT_EQ(error, 0) << spec;
         return found;
     }
 
@@ -178,15 +179,15 @@ TEST_F(search_test, nothing_found_keeps_found_name)
 {
     write_file("ONE.CPP", "");
     int error = 0;
-    ASSERT_EQ(search_first(&state, "*.CPP", nullptr, &error), search_found);
+    ASSERT_TRUE(search_first(&state, "*.CPP", nullptr, &error));
     EXPECT_STREQ(state.found_name, "ONE.CPP");
-    EXPECT_EQ(search_next(&state, &error), search_none);
+    EXPECT_FALSE(search_next(&state, &error));
     EXPECT_STREQ(state.found_name, "ONE.CPP");
-    EXPECT_EQ(search_first(&state, "*.C", nullptr, &error), search_none);
+    EXPECT_FALSE(search_first(&state, "*.C", nullptr, &error));
     EXPECT_STREQ(state.found_name, "ONE.CPP");
     EXPECT_STREQ(state.spec, "*.C");
     // After the end, further calls keep saying so.
-    EXPECT_EQ(search_next(&state, &error), search_none);
+    EXPECT_FALSE(search_next(&state, &error));
     EXPECT_EQ(error, 0);
 }
 
@@ -203,13 +204,13 @@ TEST_F(search_test, a_new_search_abandons_the_old_one)
     write_file("B.CPP", "");
     write_file("C.C", "");
     int error = 0;
-    ASSERT_EQ(search_first(&state, "*.CPP", nullptr, &error), search_found);
+    ASSERT_TRUE(search_first(&state, "*.CPP", nullptr, &error));
     EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
     // A pattern one byte too long finds nothing, and the last name found
     // stays as it was.
     std::string spec = "*." + std::string(plat_spec_size - 2, 'C');
-    EXPECT_EQ(search_first(&state, spec.c_str(), nullptr, &error), search_none);
-    EXPECT_EQ(search_next(&state, &error), search_none);
+    EXPECT_FALSE(search_first(&state, spec.c_str(), nullptr, &error));
+    EXPECT_FALSE(search_next(&state, &error));
     EXPECT_EQ(error, 0);
     EXPECT_STREQ(state.found_name, "C.C");
 }
@@ -279,7 +280,7 @@ TEST_F(search_test, kept_names_yield_what_a_listing_would)
         if (c.first_runs_to_end)
             EXPECT_EQ(all("*.CPP", c.then).size(), 2u);
         else
-            ASSERT_EQ(search_first(&state, "*.CPP", c.then, &error), search_found);
+            ASSERT_TRUE(search_first(&state, "*.CPP", c.then, &error));
         write_file("LATE.C", "");
         std::vector<std::string> second = all("*.C");
         if (c.kept) {

@@ -445,10 +445,11 @@ TEST_F(console_test, a_character_split_across_writes)
     // Each write ends inside a character, and the last leaves one unfinished.
     plat_handle h;
     plat_file_info info;
-    ASSERT_EQ(plat_create("CON", &h, &info), 0);
+    int error = 0;
+    ASSERT_TRUE(plat_create("CON", &h, &info, &error));
     for (const char* piece : {"\xc3", "\xa9\xe2", "\x82", "\xac\r\n\xf0\x9f", "\x98\x80.\r\nend\xe2\x82"})
-        EXPECT_EQ(plat_write(h, piece, strlen(piece)), 0);
-    EXPECT_EQ(plat_close(h), 0);
+        EXPECT_TRUE(plat_write(h, piece, strlen(piece), &error));
+    EXPECT_TRUE(plat_close(h, &error));
     EXPECT_EQ(rows(), screen_of("\xc3\xa9\xe2\x82\xac\r\n\xf0\x9f\x98\x80.\r\nend\xef\xbf\xbd"));
 }
 
@@ -479,12 +480,13 @@ TEST_F(console_test, broken_bytes_show_as_replacement_characters)
     };
     plat_handle h;
     plat_file_info info;
-    ASSERT_EQ(plat_create("CON", &h, &info), 0);
+    int error = 0;
+    ASSERT_TRUE(plat_create("CON", &h, &info, &error));
     std::string expected;
     for (const auto& c : cases) {
         // The line end would break a character left unfinished, and show.
-        EXPECT_EQ(plat_write(h, c.utf8, strlen(c.utf8)), 0);
-        EXPECT_EQ(plat_write(h, "\r\n", 2), 0);
+        EXPECT_TRUE(plat_write(h, c.utf8, strlen(c.utf8), &error));
+        EXPECT_TRUE(plat_write(h, "\r\n", 2, &error));
         expected += std::filesystem::path(std::wstring(c.shown)).u8string() + "\r\n";
     }
     // Every cut of a text with characters of each length shows what the
@@ -492,16 +494,16 @@ TEST_F(console_test, broken_bytes_show_as_replacement_characters)
     const std::string text = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xe2\x82z";
     const std::string whole = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xef\xbf\xbdz\r\n";
     for (size_t cut = 0; cut <= text.size(); ++cut) {
-        EXPECT_EQ(plat_write(h, text.data(), cut), 0);
-        EXPECT_EQ(plat_write(h, text.data() + cut, text.size() - cut), 0);
-        EXPECT_EQ(plat_write(h, "\r\n", 2), 0);
+        EXPECT_TRUE(plat_write(h, text.data(), cut, &error));
+        EXPECT_TRUE(plat_write(h, text.data() + cut, text.size() - cut, &error));
+        EXPECT_TRUE(plat_write(h, "\r\n", 2, &error));
         expected += whole;
     }
     for (char byte : text)
-        EXPECT_EQ(plat_write(h, &byte, 1), 0);
-    EXPECT_EQ(plat_write(h, "\r\n", 2), 0);
+        EXPECT_TRUE(plat_write(h, &byte, 1, &error));
+    EXPECT_TRUE(plat_write(h, "\r\n", 2, &error));
     expected += whole;
-    EXPECT_EQ(plat_close(h), 0);
+    EXPECT_TRUE(plat_close(h, &error));
     EXPECT_EQ(rows(), screen_of(expected));
 }
 

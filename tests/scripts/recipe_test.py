@@ -48,9 +48,11 @@ import time
 
 # A make still running after this many seconds is taken to run without
 # end: every one here takes well under a second. The makes that once ran
-# without end are given less, so that one that does again fails soon.
+# without end are given as long: a loaded machine (seen at a load of 20 on
+# 15 cores) has taken more than 20 s over the loop cases' several makes,
+# and one that loops again still fails, saying how often hdrscan ran.
 MAKE_LIMIT = 60
-LOOP_LIMIT = 20
+LOOP_LIMIT = 60
 
 
 class Failure(Exception):

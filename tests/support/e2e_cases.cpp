@@ -90,6 +90,8 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
             ""},
         {"lower-case names", {{"main.cpp", "#include \"X.H\"\n"}}, {},
             {{"main.cpp", "main.OBJ:\t" + cased(fold_case, "X.H ")}}, "DEPENDS.LST", ""},
+        {"capitals lowered, 'A' to 'Z' and no byte beside them", {{"CASE.C", "#include \"@AZ.H\"\n"}}, {},
+            {{"CASE.C", "CASE.OBJ:\t" + cased(fold_case, "@AZ.H ")}}, "DEPENDS.LST", ""},
         {"the list file among the sources is not read back", {{"A.C", a}, {"DEPS.C", "#include \"old.h\"\n"}},
             {"-o", "DEPS.C"}, {{"A.C", "A.OBJ:\ta.h "}, {"DEPS.C", "DEPS.OBJ:\t"}}, "DEPS.C", ""},
         {"scanner rules",
@@ -101,7 +103,7 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                 "#include \"one.h\" /* \"notes\" */\n"
                 "#include \"lone.h\n"
                 "#include \"\"\n" +
-                    std::string("#includ\0#include \"hidden.h\"\n", 29) + "#include <angle.h>\n" +
+                    std::string("#includ\0#include \"hidden.h\"\n", 28) + "#include <angle.h>\n" +
                     // An empty line, then a line whose first piece ends
                     // with the directive's '#': the search for that
                     // piece's start goes back to the empty line's LF,

@@ -41,11 +41,4 @@ protected:
     std::string home;
 };
 
-// The name a test run in one form of the searches takes after its own, as
-// GoogleTest's instantiation of a test over forms asks for it.
-inline std::string form_test_name(const ::testing::TestParamInfo<unsigned>& param)
-{
-    return harness_form_name(param.param);
-}
-
 #endif

@@ -1,91 +1,43 @@
-// The production reader and scanner run in-process, in the form of the
-// searches a test asks for.
+// The production reader and scanner run in-process.
 #include "harness.h"
 
 #include "platform/platform.h"
-#include "scan/forms.h"
-#include "scan/lines.h"
 #include "scan/reader.h"
 #include "scan/scan.h"
-#include "scan/scan_parts.h"
 #include "text/text.h"
 
-namespace {
-
-const scan_form* chosen = nullptr;
-
-}  // namespace
-
-std::vector<unsigned> harness_form_kinds()
-{
-    std::vector<unsigned> kinds;
-    unsigned here = scan_processor_forms();
-    for (size_t i = 0; i < scan_form_count; ++i) {
-        if (here & scan_forms[i].kind)
-            kinds.push_back(scan_forms[i].kind);
-    }
-    return kinds;
-}
-
-void harness_use_form(unsigned kind)
-{
-    chosen = scan_choose_form_from(kind);
-}
-
-const scan_form* harness_form()
-{
-    if (!chosen)
-        chosen = scan_choose_form();
-    return chosen;
-}
-
-std::string harness_form_name(unsigned kind)
-{
-    return scan_form_name(scan_choose_form_from(kind));
-}
-
-size_t harness_search(const unsigned char* b, size_t from)
-{
-    return static_cast<size_t>(harness_form()->search(b + from) - b);
-}
-
-harness_read harness_pieces(const char* path, size_t chunk, bool includes_only, size_t size)
+harness_read harness_pieces(const char* path, size_t chunk)
 {
     harness_read got;
-    // The reader's buffers are large: one serves every call.
+    // The reader's buffer is large: one serves every call.
     static scan_reader reader;
-    if (scan_open_source(&reader, path, chunk) != scan_open_result::opened) {
-        got.error = reader.error ? reader.error : -1;
+    if (!scan_open_source(&reader, path, &got.error, chunk) || reader.handle == plat_no_handle) {
+        if (!got.error)
+            got.error = -1;
         return got;
     }
-    std::vector<char> buffer(size + text_spare, 'x');
+    size_t at = 0;  // where the next piece starts
     for (;;) {
-        if (includes_only) {
-            scan_piece piece;
-            scan_include_result result = scan_read_include_piece(
-                &reader, harness_form()->search, reader.pos, buffer.data(), size, &piece);
-            if (result == scan_include_result::over)
+        char piece[scan_piece_max];
+        size_t n;
+        size_t after;
+        if (!scan_cut_piece(reader.buffer, at, reader.len, !reader.at_end, piece, &n, &after)) {
+            if (!scan_refill(&reader, at) && reader.error)
                 break;
-            if (result == scan_include_result::refilled)
-                continue;
-            got.pieces.emplace_back(piece.bytes, piece.length);
-            if (piece.ends_line)
-                got.pieces.back() += '\n';
+            at = 0;
             continue;
         }
-        size_t n = scan_read_piece(&reader, buffer.data(), size);
         if (n == 0)
             break;
-        if (buffer[n] != 0)
-            got.terminated = false;
-        got.pieces.emplace_back(buffer.data(), n);
+        got.pieces.emplace_back(piece, n);
+        at = after;
     }
     got.error = reader.error;
     scan_close_source(&reader);
     return got;
 }
 
-int harness_scan(const char* path, const char* console_path, const char* list_path, bool exact_only)
+int harness_scan(const char* path, const char* console_path, const char* list_path, size_t chunk)
 {
     static text_writer console;
     static text_writer list_file;
@@ -97,11 +49,12 @@ int harness_scan(const char* path, const char* console_path, const char* list_pa
     }
     static list_output out;
     list_attach(&out, &console, &list_file, false);
-    int result = scan_source_by(
-        path, &out, harness_form(), exact_only ? scan_path::exact_only : scan_path::line_test_first);
+    int error = 0;
+    const size_t most = plat_read_size;
+    scan_source(path, &out, &error, chunk ? chunk : most);
     text_close_writer(&list_file);
     text_close_writer(&console);
-    return result;
+    return error;
 }
 
 std::string harness_error_text(int error)
