@@ -58,7 +58,14 @@ TEST_F(source_run, source_that_opens_but_cannot_be_read)
     EXPECT_EQ(list(), listed);
 }
 
-TEST_F(source_run, unreadable_directory_is_reported_once_and_its_list_taken_away)
+// Runs as another user, in a folder that user can enter wherever the
+// suite runs from: a run it could not start would prove nothing.
+class other_user_run : public posix_run {
+protected:
+    void SetUp() override { dir = make_shared_temp_dir(); }
+};
+
+TEST_F(other_user_run, unreadable_directory_is_reported_once_and_its_list_taken_away)
 {
     // A list that misses sources would be trusted by make as a cut one
     // would: it goes the same way, and the one message says so.
@@ -91,8 +98,8 @@ TEST_F(source_run, unreadable_directory_is_reported_once_and_its_list_taken_away
         ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
         run_result r = run_tool(dir, c.args, {stdout_to::file, true});
         chmod(dir.c_str(), 0755);
-        if (r.status == 126)
-            GTEST_SKIP() << "user 65534 cannot enter " << dir;
+        // 126 and 127: the run could not enter the folder or start the tool.
+        ASSERT_LT(r.status, 126) << "user 65534 cannot run the tool in " << dir;
         EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n");
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.status, 1);
