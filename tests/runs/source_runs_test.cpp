@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,38 @@ TEST_F(source_run, entries_that_are_not_plain_files)
     }
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.status, 1);
+}
+
+// Every source is closed once it is read, and so is a directory named like
+// one: with a descriptor lost for each, a directory of some thousand
+// sources would run out of them under the usual limit of 1,024.
+TEST_F(source_run, sources_by_the_thousand_under_a_descriptor_limit)
+{
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < 1100; ++i) {
+        std::string n = std::to_string(i);
+        make_dir(at("D" + n + ".C"));
+        entries["D" + n + ".C"] = "D" + n + ".OBJ:\t";
+        put("F" + n + ".C", "#include \"f" + n + ".h\"\n");
+        entries["F" + n + ".C"] = "F" + n + ".OBJ:\tf" + n + ".h ";
+    }
+    run_options how;
+    how.open_files_limit = 1024;
+    run_result r = run_tool(dir, {}, how);
+    std::string console = "*.CPP\r\n*.C\r\n";
+    std::string listed;
+    for (const std::string& n : directory_order(dir)) {
+        auto e = entries.find(n);
+        if (e != entries.end()) {
+            console += e->second + "\r\n";
+            listed += e->second + "\r\n\r\n";
+        }
+    }
+    EXPECT_EQ(r.err, "");
+    // Some thousand lines each: a difference is told, not shown.
+    EXPECT_TRUE(r.out == console) << "the console differs";
+    EXPECT_TRUE(list() == listed) << "the list differs";
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(source_run, names_hard_for_strings_and_formats)

@@ -52,6 +52,11 @@ struct run_options {
     // The program to start in place of the tool (empty: the tool), so the
     // runner's own bounds can be shown on a stand-in that misbehaves.
     std::string program = {};
+    // On POSIX systems, the most descriptors the run may hold open
+    // (RLIMIT_NOFILE, lowered to it; never raised), as "ulimit -n" gives
+    // it: a descriptor lost for each source then fails the run in a big
+    // directory. 0 leaves the limit as the test program has it.
+    unsigned open_files_limit = 0;
 };
 
 struct run_result {

@@ -175,6 +175,16 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
         rlimit limit = {static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
         if (limit.rlim_cur != how.file_size_limit || setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(123);
+        if (how.open_files_limit) {
+            const rlim_t most = how.open_files_limit;
+            rlimit files;
+            if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+                _exit(121);
+            files.rlim_cur = files.rlim_cur < most ? files.rlim_cur : most;
+            files.rlim_max = files.rlim_max < most ? files.rlim_max : most;
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+                _exit(121);
+        }
         int in_fd = open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);
         close(in_fd);
