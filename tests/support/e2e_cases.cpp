@@ -18,6 +18,51 @@ std::string console_usage()
     return text;
 }
 
+std::vector<shown_bytes> utf8_edges()
+{
+    return {
+        // Two bytes: U+00A0, the first past the C1 controls, and U+07FF;
+        // the first and the last C1 control; the overlong forms C0 and C1.
+        {"\xc2\xa0", "\xc2\xa0"},
+        {"\xdf\xbf", "\xdf\xbf"},
+        {"\xc2\x80", "\\302\\200"},
+        {"\xc2\x9f", "\\302\\237"},
+        {"\xc0\x80", "\\300\\200"},
+        {"\xc1\xbf", "\\301\\277"},
+        // Three bytes: U+0800 and U+FFFF, either side of the surrogates,
+        // the surrogates' ends, and overlong forms from E0 80 to E0 9F,
+        // the terminal's CSI (U+009B) among them.
+        {"\xe0\xa0\x80", "\xe0\xa0\x80"},
+        {"\xef\xbf\xbf", "\xef\xbf\xbf"},
+        {"\xed\x9f\xbf", "\xed\x9f\xbf"},
+        {"\xee\x80\x80", "\xee\x80\x80"},
+        {"\xed\xa0\x80", "\\355\\240\\200"},
+        {"\xed\xbf\xbf", "\\355\\277\\277"},
+        {"\xe0\x80\x80", "\\340\\200\\200"},
+        {"\xe0\x9f\xbf", "\\340\\237\\277"},
+        {"\xe0\x82\x9b", "\\340\\202\\233"},
+        // Four bytes: U+10000, U+1F600 (an emoji) and U+10FFFF; past
+        // U+10FFFF; leads that begin nothing; overlong forms from F0 80
+        // to F0 8F.
+        {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        {"\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
+        {"\xf5\x80\x80\x80", "\\365\\200\\200\\200"},
+        {"\xf8\x88\x80\x80\x80", "\\370\\210\\200\\200\\200"},
+        {"\xf0\x80\x80\x80", "\\360\\200\\200\\200"},
+        {"\xf0\x8f\xbf\xbf", "\\360\\217\\277\\277"},
+        // A character with one byte too many after it, two after one
+        // another, and ones left unfinished; bytes that follow no lead.
+        {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80\\200"},
+        {"\xf4\x8f\xbf\xbf\xdf\xbf", "\xf4\x8f\xbf\xbf\xdf\xbf"},
+        {"\xf0\x9f\x98", "\\360\\237\\230"},
+        {"\xe2\x82", "\\342\\202"},
+        {"\x80\xbf", "\\200\\277"},
+        {"\xfe", "\\376"},
+    };
+}
+
 namespace {
 
 // Include names as a build writes them: lowered where file names ignore
@@ -231,6 +276,19 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
             told +
                 "hdrscan: A.CPP: 7 more names left out of the list\n"
                 "hdrscan: B.C: \"$b\" left out of the list: make would expand it as a variable\n"});
+    }
+    {
+        // A message shows a name as a terminal may safely see it, wherever
+        // standard error goes.
+        std::string text = a;
+        std::string told;
+        for (const shown_bytes& e : utf8_edges()) {
+            text += "#include \"$" + e.bytes + "\"\n";
+            told += "hdrscan: S.C: \"$" + (plat_console_utf8 ? e.shown : e.bytes) +
+                "\" left out of the list: make would expand it as a variable\n";
+        }
+        all.push_back({"a message shows every character of UTF-8 and escapes the rest", {{"S.C", text}}, {},
+            {{"S.C", "S.OBJ:\ta.h "}}, "DEPENDS.LST", "", told});
     }
     for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})
         all.push_back({form, {{"A.C", a}}, {form, "Deps.Out"}, {{"A.C", "A.OBJ:\ta.h "}}, "Deps.Out", ""});
