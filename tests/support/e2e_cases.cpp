@@ -278,6 +278,68 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                 "hdrscan: B.C: \"$b\" left out of the list: make would expand it as a variable\n"});
     }
     {
+        // One name more than the notes hold, by their count and by their
+        // bytes: the one lost is told too.
+        const std::string variable = "\" left out of the list: make would expand it as a variable\n";
+        std::string by_count;
+        std::string told;
+        for (int i = 0; i <= plat_notes_max; ++i) {
+            std::string name = "$" + std::to_string(i);
+            by_count += "#include \"" + name + "\"\n";
+            if (i < plat_notes_max)
+                told += "hdrscan: A.CPP: \"" + name + variable;
+        }
+        told += "hdrscan: A.CPP: 1 more name left out of the list\n";
+        // Names of 200 bytes and a last one of what is left fill the
+        // notes' bytes to the last; the next one finds no room.
+        std::string by_bytes;
+        for (size_t left = plat_notes_size, k = 0; left > 0; ++k) {
+            size_t n = left >= 400 ? 200 : left;
+            std::string name = "$" + std::string(n - 1, static_cast<char>('a' + k));
+            by_bytes += "#include \"" + name + "\"\n";
+            told += "hdrscan: B.C: \"" + name + variable;
+            left -= n;
+        }
+        by_bytes += "#include \"$z\"\n";
+        told += "hdrscan: B.C: 1 more name left out of the list\n";
+        all.push_back({"one name more than the notes hold", {{"A.CPP", by_count + a}, {"B.C", by_bytes + a}},
+            {}, {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "", told});
+    }
+    {
+        // A name that starts with a dot is left out, whatever follows it,
+        // but where it starts a path ("./", "../", ".\", "..\"): BSD make
+        // reads such a name as a special source (".WAIT", ".ZIP" in a
+        // later version), and wmake drops it. Each group is a source of
+        // its own, so that the notes hold every name it leaves out.
+        std::vector<std::string> kept = {
+            "./x.h", "../x.h", ".\\x.h", "..\\x.h", "./", "../", "./.Z.h", "../.ZIP", "x/.Z.h", "x.Z", "a."};
+        std::vector<std::string> groups[3] = {{".", "..", "...", ".../x.h", "..x.h", "..Z", ".x/y.h", ".X/",
+                                                  ".X.h", ".~", ".-", "._", ".0", ".WAIT", ".ZIP"},
+            {}, {}};
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            groups[1].push_back(std::string(".") + c);
+            groups[2].push_back(std::string(".") + static_cast<char>(c + 32));
+        }
+        const char* const what[3] = {"a leading dot in every shape but a path's",
+            "a leading dot before every capital", "a leading dot before every small letter"};
+        for (int g = 0; g < 3; ++g) {
+            const std::vector<std::string>& left_out = groups[g];
+            std::string text;
+            std::string entry = "S.OBJ:\t";
+            std::string told;
+            for (const std::string& n : kept) {
+                text += "#include \"" + n + "\"\n";
+                entry += cased(fold_case, n) + " ";
+            }
+            for (const std::string& n : left_out) {
+                text += "#include \"" + n + "\"\n";
+                told += "hdrscan: S.C: \"" + cased(fold_case, n) +
+                    "\" left out of the list: make would read it as a special target\n";
+            }
+            all.push_back({what[g], {{"S.C", text}}, {}, {{"S.C", entry}}, "DEPENDS.LST", "", told});
+        }
+    }
+    {
         // A message shows a name as a terminal may safely see it, wherever
         // standard error goes.
         std::string text = a;
