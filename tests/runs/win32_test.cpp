@@ -426,18 +426,19 @@ TEST_F(console_test, names_that_would_control_it_show_escaped)
 {
     // A C1 control in UTF-8 and a byte that begins no character are shown
     // as escapes on the console, and the list keeps their bytes; a name with
-    // an escape sequence is left out, its message showing it escaped.
+    // an escape sequence is left out, its message showing it escaped. (Not
+    // 0xFF, which no name of the list holds.)
     write_file(dir + "/S.C",
         "#include \"\xc2\x9b"
-        "31m.h\"\n#include \"\x1b]0;T\x07.h\"\n#include \"\xff.h\"\n");
-    const std::string shown = "*.CPP\r\n*.C\r\nS.OBJ:\t\\302\\23331m.h \\377.h \r\n";
+        "31m.h\"\n#include \"\x1b]0;T\x07.h\"\n#include \"\xfe.h\"\n");
+    const std::string shown = "*.CPP\r\n*.C\r\nS.OBJ:\t\\302\\23331m.h \\376.h \r\n";
     const std::string message =
         "hdrscan: S.C: \"\\033]0;t\\007.h\" left out of the list: it holds a control byte\r\n";
     EXPECT_EQ(run_on_console({}), 0);
     EXPECT_EQ(rows(), screen_of(shown + message));
     EXPECT_EQ(read_file(dir + "/DEPENDS.LST"),
         "S.OBJ:\t\xc2\x9b"
-        "31m.h \xff.h \r\n\r\n");
+        "31m.h \xfe.h \r\n\r\n");
 }
 
 TEST_F(console_test, a_character_split_across_writes)
