@@ -53,9 +53,12 @@ std::vector<shown_bytes> utf8_edges()
         {"\xf0\x80\x80\x80", "\\360\\200\\200\\200"},
         {"\xf0\x8f\xbf\xbf", "\\360\\217\\277\\277"},
         // A character with one byte too many after it, two after one
-        // another, and ones left unfinished; bytes that follow no lead.
+        // another, and ones left unfinished; bytes that follow no lead,
+        // one of them the only byte above 127 of its name.
         {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80\\200"},
         {"\xf4\x8f\xbf\xbf\xdf\xbf", "\xf4\x8f\xbf\xbf\xdf\xbf"},
+        {"\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+        {"\x80", "\\200"},
         {"\xf0\x9f\x98", "\\360\\237\\230"},
         {"\xe2\x82", "\\342\\202"},
         {"\x80\xbf", "\\200\\277"},
@@ -304,6 +307,18 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
         told += "hdrscan: B.C: 1 more name left out of the list\n";
         all.push_back({"one name more than the notes hold", {{"A.CPP", by_count + a}, {"B.C", by_bytes + a}},
             {}, {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "", told});
+        // And past them by the hundred, a count of three digits.
+        std::string many;
+        told.clear();
+        for (int i = 0; i < plat_notes_max + 120; ++i) {
+            std::string name = "$" + std::to_string(i);
+            many += "#include \"" + name + "\"\n";
+            if (i < plat_notes_max)
+                told += "hdrscan: S.C: \"" + name + variable;
+        }
+        all.push_back(
+            {"names past the notes by the hundred", {{"S.C", many + a}}, {}, {{"S.C", "S.OBJ:\ta.h "}},
+                "DEPENDS.LST", "", told + "hdrscan: S.C: 120 more names left out of the list\n"});
     }
     {
         // A name that starts with a dot is left out, whatever follows it,
@@ -341,16 +356,22 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
     }
     {
         // A message shows a name as a terminal may safely see it, wherever
-        // standard error goes.
-        std::string text = a;
-        std::string told;
-        for (const shown_bytes& e : utf8_edges()) {
-            text += "#include \"$" + e.bytes + "\"\n";
-            told += "hdrscan: S.C: \"$" + (plat_console_utf8 ? e.shown : e.bytes) +
+        // standard error goes. Half the names in each of two sources, so
+        // that the notes hold them all.
+        const std::vector<shown_bytes> edges = utf8_edges();
+        std::string text[2] = {a, a};
+        std::string told[2];
+        const char* const source[2] = {"A.CPP", "B.C"};
+        for (size_t i = 0; i < edges.size(); ++i) {
+            size_t s = i * 2 / edges.size();
+            text[s] += "#include \"$" + edges[i].bytes + "\"\n";
+            told[s] += std::string("hdrscan: ") + source[s] + ": \"$" +
+                (plat_console_utf8 ? edges[i].shown : edges[i].bytes) +
                 "\" left out of the list: make would expand it as a variable\n";
         }
-        all.push_back({"a message shows every character of UTF-8 and escapes the rest", {{"S.C", text}}, {},
-            {{"S.C", "S.OBJ:\ta.h "}}, "DEPENDS.LST", "", told});
+        all.push_back({"a message shows every character of UTF-8 and escapes the rest",
+            {{"A.CPP", text[0]}, {"B.C", text[1]}}, {}, {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}},
+            "DEPENDS.LST", "", told[0] + told[1]});
     }
     for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})
         all.push_back({form, {{"A.C", a}}, {form, "Deps.Out"}, {{"A.C", "A.OBJ:\ta.h "}}, "Deps.Out", ""});
