@@ -2,7 +2,8 @@
 # compiled freestanding in 16-bit mode (the toolchain, cmake/dos.cmake),
 # laid out by ld in one segment by our script (cmake/dos-com.ld), and
 # hdrscan.com the bare image of it; HDRSCAN.TXT for DOS users, and the zip
-# that holds both. Included by CMakeLists.txt once the targets exist.
+# that holds both with the licence and the recipe for wmake. Included by
+# CMakeLists.txt once the targets exist.
 
 # The core and every program over it see HDRSCAN_DOS, take the memory and
 # string functions of platform/freestanding_dos.cpp through their own
@@ -53,11 +54,13 @@ foreach(tool floor ticks)
   hdrscan_dos_com(hdrscan_dos_${tool} ${tool})
 endforeach()
 
-# For DOS users: the program, a short text and the licence, all with 8.3
-# names and the texts with DOS line ends, at the top of a zip whose own
-# name is 8.3 too: HDRSCN01.ZIP for version 0.1.
+# For DOS users: the program, a short text, the licence and the example's
+# recipe for Open Watcom's wmake, all with 8.3 names and the texts with DOS
+# line ends, at the top of a zip whose own name is 8.3 too: HDRSCN01.ZIP
+# for version 0.1.
 hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/doc/hdrscan-dos.txt HDRSCAN.TXT)
 hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
+hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/examples/makefile.wat MAKEFILE.WAT)
 install(FILES ${PROJECT_BINARY_DIR}/hdrscan.com DESTINATION . RENAME HDRSCAN.COM)
 string(REPLACE "." "" HDRSCAN_VERSION_DIGITS ${PROJECT_VERSION})
 string(LENGTH ${HDRSCAN_VERSION_DIGITS} digits)

@@ -45,6 +45,11 @@ file(WRITE ${PROJECT_BINARY_DIR}/copyright
   " ${licence}\n")
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# The make recipes, which users copy whole beside their sources: installed
+# as they stand, tabs and all, where the man page points.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/GNUmakefile ${PROJECT_SOURCE_DIR}/examples/BSDmakefile
+  ${PROJECT_SOURCE_DIR}/examples/makefile.wat DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # The package: its binary stripped as cmake --install --strip does it (with
 # the cross build's own strip, which CMake finds beside its compiler), and
 # the lines of the description under project()'s one.

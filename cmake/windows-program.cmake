@@ -1,9 +1,9 @@
 # The Windows program, the one place for the Windows build's own steps: the
 # version resource that the program's properties show, made by the
 # toolchain's windres from project()'s version, and the zip for Windows
-# users, which holds hdrscan.exe stripped, HDRSCAN.TXT and the licence, the
-# two texts with Windows line ends. Included by CMakeLists.txt once the
-# targets exist.
+# users, which holds hdrscan.exe stripped, HDRSCAN.TXT, the licence and
+# the recipe for wmake, the texts with Windows line ends. Included by
+# CMakeLists.txt once the targets exist.
 
 # The version resource (cmake/hdrscan.rc.in). Its copyright line is the
 # licence's own, so the two never differ; the licence is configured below,
@@ -19,11 +19,13 @@ list(JOIN HDRSCAN_RC_VERSION "," HDRSCAN_RC_VERSION)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/hdrscan.rc.in ${PROJECT_BINARY_DIR}/hdrscan.rc @ONLY)
 target_sources(hdrscan PRIVATE ${PROJECT_BINARY_DIR}/hdrscan.rc)
 
-# For Windows users: the program, a short text and the licence at the top
-# of the zip's one folder, the texts with CR LF so that Notepad of any age
-# shows their lines.
+# For Windows users: the program, a short text, the licence and the
+# example's recipe for Open Watcom's wmake at the top of the zip's one
+# folder, the texts with CR LF so that Notepad of any age shows their
+# lines.
 hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/doc/hdrscan-windows.txt HDRSCAN.TXT)
 hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.TXT)
+hdrscan_crlf_text(${PROJECT_SOURCE_DIR}/examples/makefile.wat MAKEFILE.WAT)
 install(TARGETS hdrscan RUNTIME DESTINATION .)
 # The symbols are for debugging the build's own copy; a user's copy is a
 # quarter of the size without them.

@@ -113,6 +113,8 @@ const char* list_refusal_text(list_refusal refusal)
         return "make would read it as a comment";
     case list_endless:
         return "make would never finish reading it";
+    case list_directive:
+        return "make would read it as a directive";
     case list_pattern:
         return "make would read it as a pattern";
     }
@@ -136,6 +138,8 @@ list_refusal list_check(const char* name, size_t length, list_name_kind kind)
             return list_pattern;
         if (k == list_byte_bang && object)
             return list_rule;
+        if (k == list_byte_bang && i == 0)
+            return list_directive;
     }
     if (starts_with_special_dot(name, length))
         return list_special;

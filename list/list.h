@@ -10,11 +10,12 @@
 //   blank, '$', ':', ';', '=', '|', '(', or a wildcard ('*', '?', '[',
 //   '{'); '#', which wmake and NMAKE read as a comment whatever escape
 //   stands before it; ',', '<', '>' or ']', at which wmake splits a name;
-//   the byte 0xFF, on which wmake never ends; when it starts with '~', or
-//   ends with '\'; when it starts with a '.' but not with "./" or "../"
-//   (or ".\" and "..\"): BSD make's special sources (".WAIT"), names wmake
-//   drops. An object name is also left out for '%' or '!' (a pattern rule, BSD make's '!'
-//   operator), and with it the whole entry.
+//   the byte 0xFF, on which wmake never ends; when it starts with '~' or
+//   '!' (a directive to wmake where it is an entry's last name), or ends
+//   with '\'; when it starts with a '.' but not with "./" or "../" (or ".\"
+//   and "..\"): BSD make's special sources (".WAIT"), names wmake drops. An
+//   object name is also left out for '%' or '!' anywhere (a pattern rule,
+//   BSD make's '!' operator), and with it the whole entry.
 // Nothing else is changed, so an ordinary name is written byte for byte.
 #ifndef HDRSCAN_LIST_H
 #define HDRSCAN_LIST_H
@@ -38,6 +39,7 @@ enum list_refusal : unsigned char {
     list_special,    // a leading '.' but "./" and "../": make would read a special target
     list_comment,    // '#': wmake and NMAKE would read a comment
     list_endless,    // 0xff: wmake would never end
+    list_directive,  // a leading '!': wmake would read a directive
     list_pattern,    // an object's '%': GNU make would read a pattern rule
 };
 
@@ -47,7 +49,7 @@ enum : unsigned char {
     list_byte_tilde = 0x80,  // '~': refused first, plain elsewhere; the first above every refusal
     list_byte_backslash,     // '\': refused last
     list_byte_percent,       // '%': refused in an object name
-    list_byte_bang,          // '!': refused in an object name
+    list_byte_bang,          // '!': refused first, and anywhere in an object name
 };
 
 // The rule for every byte value: list_fits, the refusal of a byte that is

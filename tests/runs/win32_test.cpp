@@ -426,8 +426,7 @@ TEST_F(console_test, names_that_would_control_it_show_escaped)
 {
     // A C1 control in UTF-8 and a byte that begins no character are shown
     // as escapes on the console, and the list keeps their bytes; a name with
-    // an escape sequence is left out, its message showing it escaped. (Not
-    // 0xFF, which no name of the list holds.)
+    // an escape sequence is left out, its message showing it escaped.
     write_file(dir + "/S.C",
         "#include \"\xc2\x9b"
         "31m.h\"\n#include \"\x1b]0;T\x07.h\"\n#include \"\xfe.h\"\n");

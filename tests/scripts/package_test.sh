@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, stripped as the README does it,
 # and packs it with cpack -G DEB, then checks that both hold the binary,
-# the man page, the copyright file and the changelog as Debian has them,
-# and nothing else, and that the package is for the build's machine.
+# the man page, the copyright file, the changelog and the make recipes as
+# Debian has them, and nothing else, and that the package is for the
+# build's machine.
 #   package_test.sh BUILD_DIR ARCH [EMULATOR...]
 # ARCH is the Debian architecture the package must name ("-": this
 # machine's); a cross build gives the emulator that runs its binary.
@@ -23,6 +24,12 @@ doc=$work/prefix/share/doc/hdrscan
 for f in share/man/man1/hdrscan.1.gz share/doc/hdrscan/copyright share/doc/hdrscan/changelog.gz; do
   [ -f "$work/prefix/$f" ] || fail "no $f installed"
 done
+# The recipes byte for byte: a recipe line that lost its tab is a makefile
+# that make refuses.
+examples=$(dirname "$0")/../../examples
+for f in GNUmakefile BSDmakefile makefile.wat; do
+  cmp -s "$examples/$f" "$doc/examples/$f" || fail "share/doc/hdrscan/examples/$f is not examples/$f as it stands"
+done
 gzip -t "$work/prefix/share/man/man1/hdrscan.1.gz" "$doc/changelog.gz" || fail "a compressed file is not gzip"
 grep -qF "$(sed -n 's/^Copyright (c) //p' "$(dirname "$0")/../../LICENSE")" "$doc/copyright" &&
   grep -q "^ Permission is hereby granted" "$doc/copyright" || fail "the copyright file does not hold the licence"
@@ -41,13 +48,22 @@ deb=$(ls "$build"/*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "cpack made no .deb"
 contents=$(dpkg-deb --contents "$deb")
 # The same files on every machine: the binary, the man page, the copyright
-# file and the changelog, and the folders that hold them.
+# file, the changelog and the recipes, and the folders that hold them.
 files=$(awk '{ print substr($1, 1, 1) " " $NF }' <<<"$contents" | sort)
 wanted=$(printf '%s\n' 'd ./usr/' 'd ./usr/bin/' '- ./usr/bin/hdrscan' 'd ./usr/share/' 'd ./usr/share/man/' \
   'd ./usr/share/man/man1/' '- ./usr/share/man/man1/hdrscan.1.gz' 'd ./usr/share/doc/' 'd ./usr/share/doc/hdrscan/' \
-  '- ./usr/share/doc/hdrscan/copyright' '- ./usr/share/doc/hdrscan/changelog.gz' | sort)
+  '- ./usr/share/doc/hdrscan/copyright' '- ./usr/share/doc/hdrscan/changelog.gz' \
+  'd ./usr/share/doc/hdrscan/examples/' '- ./usr/share/doc/hdrscan/examples/GNUmakefile' \
+  '- ./usr/share/doc/hdrscan/examples/BSDmakefile' '- ./usr/share/doc/hdrscan/examples/makefile.wat' | sort)
 [ "$files" = "$wanted" ] ||
-  { echo "$contents"; fail "the package does not hold exactly the binary, the man page, the copyright and the changelog"; }
+  { echo "$contents"; fail "the package does not hold exactly the binary, the man page, the copyright, the changelog and the recipes"; }
+# And the recipes in it as they stand.
+mkdir "$work/unpacked"
+dpkg-deb --extract "$deb" "$work/unpacked"
+for f in GNUmakefile BSDmakefile makefile.wat; do
+  cmp -s "$examples/$f" "$work/unpacked/usr/share/doc/hdrscan/examples/$f" ||
+    fail "the package's examples/$f is not examples/$f as it stands"
+done
 [ "$(dpkg-deb --field "$deb" Architecture)" = "$arch" ] || fail "the package is for $(dpkg-deb --field "$deb" Architecture), not $arch"
 # It needs the C library, and names no package of a cross compiler's
 # (such as libgcc-s1-armhf-cross), which no user's machine has.

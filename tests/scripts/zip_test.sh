@@ -2,7 +2,8 @@
 # Packs a build with cpack -G ZIP, run from another folder, and checks
 # that the zip lands in the build folder and nowhere else, and holds each
 # name given (at its top, or in its one top folder); a name ending in .TXT
-# must have DOS line ends, and a Windows program (.exe) must be stripped.
+# or .WAT must have DOS line ends, and a Windows program (.exe) must be
+# stripped.
 #   zip_test.sh BUILD_DIR NAME...
 set -euo pipefail
 build=$1
@@ -26,7 +27,7 @@ for want in sys.argv[2:]:
     found = [n for n in names if n == want or (n.endswith("/" + want) and n.count("/") == 1)]
     if not found:
         sys.exit("the zip holds %s, not %s" % (names, want))
-    if want.endswith(".TXT"):
+    if want.endswith((".TXT", ".WAT")):
         text = z.read(found[0])
         if b"\n" not in text or text.count(b"\r\n") != text.count(b"\n"):
             sys.exit("%s has lines that do not end in CR LF" % want)

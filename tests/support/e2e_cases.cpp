@@ -184,6 +184,7 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                  "#include \".\\Here.h\"\n"
                  "#include \"..\\Up.h\"\n"
                  "#include \"Bang!Amp&At@Pct%Caret^.h\"\n"
+                 "#include \"!Bang.h\"\n"
                  "#include \"Last.h\"\n"},
                 {"B.C", a}},
             {},
@@ -235,7 +236,9 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
                 "\" left out of the list: make would read it as a special target\n"
                 "hdrscan: S.C: \"" +
                 cased(fold_case, "..More.h") +
-                "\" left out of the list: make would read it as a special target\n"},
+                "\" left out of the list: make would read it as a special target\n"
+                "hdrscan: S.C: \"" +
+                cased(fold_case, "!Bang.h") + "\" left out of the list: make would read it as a directive\n"},
         {"an object name make would misread leaves its source out", {{"100%.C", a}, {"B.C", a}}, {},
             {{"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "",
             "hdrscan: 100%.C: \"100%.OBJ\" left out of the list, so the source has no entry: make would read "

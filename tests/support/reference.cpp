@@ -104,7 +104,7 @@ std::optional<std::string> reference_list_form(const std::string& name, bool obj
         if (c < 0x20 || c == 0x7f || never.find(name[i]) != std::string::npos)
             return std::nullopt;
     }
-    if (!name.empty() && (name[0] == '~' || name.back() == '\\'))
+    if (!name.empty() && (name[0] == '~' || name[0] == '!' || name.back() == '\\'))
         return std::nullopt;
     // A leading dot stands only as that of a path: "./", "../", ".\\", "..\\".
     if (!name.empty() && name[0] == '.') {
