@@ -3,14 +3,15 @@
 does not name. CI installs every tool the tests drive, so a test that skips
 there could have run: the fault it exists for would go unseen.
 
-    check_skips.py ALLOWED JUNIT...
+    check_skips.py --allowed ALLOWED [--allowed ALLOWED...] JUNIT...
 
-ALLOWED holds one test a line: its name as ctest gives it, a tab or a
-colon, and why it may skip (a reason is required); blank lines and lines
-starting with '#' are passed over. Each JUNIT is the file that
+Each ALLOWED holds one test a line: its name as ctest gives it, a tab or
+a colon, and why it may skip (a reason is required); blank lines and
+lines starting with '#' are passed over. Each JUNIT is the file that
 `ctest --output-junit` wrote for one round. Prints every skip with its
-reason and exits 1 when one is not on the list.
+reason and exits 1 when one is on no list.
 """
+import argparse
 import sys
 import xml.etree.ElementTree as ET
 
@@ -55,18 +56,23 @@ def skipped_tests(path):
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    allowed = read_allowed(sys.argv[1])
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--allowed", action="append", required=True)
+    parser.add_argument("junit", nargs="+")
+    args = parser.parse_args()
+    allowed = {}
+    for path in args.allowed:
+        allowed.update(read_allowed(path))
     unlisted = []
-    for junit in sys.argv[2:]:
+    for junit in args.junit:
         for name, said in skipped_tests(junit):
             if name in allowed:
                 print(f"skipped, as allowed: {name}: {allowed[name]}")
             else:
                 unlisted.append(f"{name}: {said}")
     if unlisted:
-        print(f"skipped, and not on {sys.argv[1]}:\n  " + "\n  ".join(unlisted), file=sys.stderr)
+        print(f"skipped, and on no list of {', '.join(args.allowed)}:\n  " + "\n  ".join(unlisted),
+              file=sys.stderr)
         return 1
     return 0
 
