@@ -108,6 +108,14 @@ TEST_F(list_test, shapes_of_whole_names_follow_the_rule)
     std::vector<std::string> names = {".WAIT", ".PHONY", ".A_B", "._", ".", "..", "...", ".a", ".A1",
         ".WAIT.h", ".foo.h", ".hidden/x.h", "./", "./x.h", "../x.h", ".\\x.h", "..\\x.h", ".../x.h",
         "..x/y.h", "a/.b.h", "x.WAIT", "~", "a~", "\\", "a\\b", "a\\#b", "a#\\", "#", ""};
+    // A leading dot before every letter: a rule that took in only some
+    // (BSD make's special sources are capitals) would let ".ZIP" through.
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        for (char letter : {c, static_cast<char>(c + 32)}) {
+            names.push_back(std::string(".") + letter);
+            names.push_back(std::string(".") + letter + "IP");
+        }
+    }
     for (size_t n = 120; n <= 140; ++n) {
         names.push_back(std::string(n, '#'));
         names.push_back("a" + std::string(n, '#') + "z");

@@ -9,8 +9,6 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <dirent.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -18,6 +16,9 @@
 #include "files.h"
 #include "fixture.h"
 #include "platform/platform.h"
+#if !defined(_WIN32)
+#include "readdir_seam.h"
+#endif
 #include "scan/reader.h"
 #include "text/text.h"
 
@@ -111,32 +112,6 @@ TEST_F(platform_test, discard_leaves_links_and_devices)
 
 namespace {
 
-// While set, the listing's entries come without their types, as some file
-// systems give them (DT_UNKNOWN): the platform layer must then ask.
-bool strip_entry_types = false;
-
-}  // namespace
-
-// The C library's readdir, seen first by every caller in this program, the
-// platform layer linked into it among them: the seam through which the
-// tests give a listing without types on a file system that has them. The
-// header may name the call readdir64; the definition takes that name too.
-extern "C" struct dirent* readdir(DIR* dir)
-{
-    typedef struct dirent* (*readdir_call)(DIR*);
-#if defined(__USE_FILE_OFFSET64)
-    static readdir_call real = reinterpret_cast<readdir_call>(dlsym(RTLD_NEXT, "readdir64"));
-#else
-    static readdir_call real = reinterpret_cast<readdir_call>(dlsym(RTLD_NEXT, "readdir"));
-#endif
-    struct dirent* e = real(dir);
-    if (e && strip_entry_types)
-        e->d_type = DT_UNKNOWN;
-    return e;
-}
-
-namespace {
-
 class platform_listing : public inside_folder_test { };
 
 // Each entry of the current directory as the listing names it and tells
@@ -163,9 +138,9 @@ TEST_F(platform_listing, entries_without_types_are_told_as_those_with_them)
     ASSERT_EQ(symlink("nowhere", "DANGLE.C"), 0);
     ASSERT_EQ(mkfifo("PIPE.C", 0644), 0);
     std::vector<std::pair<std::string, plat_kind>> typed = listed_kinds();
-    strip_entry_types = true;
+    readdir_seam_now.strip_types = true;
     std::vector<std::pair<std::string, plat_kind>> untyped = listed_kinds();
-    strip_entry_types = false;
+    readdir_seam_now.strip_types = false;
     std::sort(typed.begin(), typed.end());
     EXPECT_EQ(typed,
         (std::vector<std::pair<std::string, plat_kind>> {{"A.C", plat_kind_file},

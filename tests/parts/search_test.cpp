@@ -10,6 +10,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <errno.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +21,9 @@
 #include "files.h"
 #include "fixture.h"
 #include "search/search.h"
+#if !defined(_WIN32)
+#include "readdir_seam.h"
+#endif
 
 namespace {
 
@@ -171,6 +176,51 @@ TEST_F(search_test, hidden_and_system_entries_are_never_yielded)
     std::vector<std::string> got = all("*.C");
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string> {"DANGLE.C", "LINKED.C", "LOOP.C"}));
+}
+
+// The lowest descriptor that is free: a listing left open holds one that
+// an open would otherwise get.
+int lowest_free_descriptor()
+{
+    int fd = open("/dev/null", O_RDONLY);
+    close(fd);
+    return fd;
+}
+
+TEST_F(search_test, a_search_over_or_abandoned_holds_no_descriptor)
+{
+    // A listing left open costs a descriptor for each search of a run.
+    write_file("A.CPP", "");
+    write_file("B.CPP", "");
+    write_file("C.C", "");
+    const int free_before = lowest_free_descriptor();
+    EXPECT_EQ(all("*.CPP", "*.C").size(), 2u);
+    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a listing that ran to its end";
+    EXPECT_EQ(all("*.C"), (std::vector<std::string> {"C.C"}));
+    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a search the kept names answered";
+    int error = 0;
+    ASSERT_TRUE(search_first(&state, "*.CPP", nullptr, &error));
+    EXPECT_NE(lowest_free_descriptor(), free_before) << "a listing under way holds one";
+    EXPECT_EQ(all("*.NONE"), (std::vector<std::string> {}));
+    EXPECT_EQ(lowest_free_descriptor(), free_before) << "a listing abandoned by a new search";
+}
+
+TEST_F(search_test, a_listing_that_fails_midway_is_told_and_its_kept_names_answer_nothing)
+{
+    // More sources of each kind than the listing yields before it fails,
+    // so that whatever it kept misses some.
+    for (const char* name : {"A.CPP", "B.CPP", "C.CPP", "U.C", "V.C", "W.C"})
+        write_file(name, "");
+    readdir_seam_now.entries_before_failure = 2;
+    int error = 0;
+    bool found = search_first(&state, "*.CPP", "*.C", &error);
+    while (found)
+        found = search_next(&state, &error);
+    readdir_seam_now.entries_before_failure = -1;
+    // Nothing left, for the reason that the directory could not be read.
+    EXPECT_EQ(error, EIO);
+    // The next search lists the directory itself.
+    EXPECT_EQ(all("*.C"), in_directory_order({"U.C", "V.C", "W.C"}));
 }
 
 #endif

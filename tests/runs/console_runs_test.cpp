@@ -105,4 +105,39 @@ TEST_F(console_run, terminal_sees_high_bytes_escaped_a_file_sees_them_as_they_ar
     }
 }
 
+// Each length of UTF-8 at both of its ends reaches a terminal as it is, in
+// an object name and in an include name, and every byte just past them
+// escaped (utf8_edges): overlong forms, surrogates, a character cut short
+// or followed by one byte too many. A file keeps the bytes.
+TEST_F(console_run, terminal_sees_every_length_of_utf8_whole_and_the_bytes_past_them_escaped)
+{
+    const std::vector<shown_bytes> edges = utf8_edges();
+    std::vector<std::string> sources;
+    for (size_t k = 0; k < edges.size(); ++k) {
+        sources.push_back("S" + std::to_string(k) + edges[k].bytes + ".C");
+        put(sources.back(), "#include \"x" + edges[k].bytes + ".h\"\n");
+    }
+    for (stdout_to where : {stdout_to::terminal, stdout_to::file}) {
+        SCOPED_TRACE(where == stdout_to::terminal ? "terminal" : "file");
+        run_options how;
+        how.out = where;
+        run_result r = run_tool(dir, {}, how);
+        std::string console = "*.CPP\r\n*.C\r\n";
+        std::string listed;
+        for (const std::string& n : directory_order(dir)) {
+            size_t k = static_cast<size_t>(std::find(sources.begin(), sources.end(), n) - sources.begin());
+            if (k == sources.size())
+                continue;
+            const std::string& form = where == stdout_to::terminal ? edges[k].shown : edges[k].bytes;
+            const std::string tail = ".OBJ:\tx";
+            console += "S" + std::to_string(k) + form + tail + form + ".h \r\n";
+            listed += "S" + std::to_string(k) + edges[k].bytes + tail + edges[k].bytes + ".h \r\n\r\n";
+        }
+        EXPECT_EQ(r.out, console);
+        EXPECT_EQ(list(), listed);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
 }  // namespace

@@ -173,6 +173,28 @@ TEST_F(list_file_run, shorter_list_leaves_no_old_bytes)
     EXPECT_EQ(r.status, 0);
 }
 
+TEST_F(list_file_run, list_is_made_as_any_file_and_an_old_one_keeps_its_mode)
+{
+    // A new list takes the mode the umask leaves of 0666, as any file a
+    // user makes, so that make run by another user reads it; an old one
+    // keeps the mode it had. The umask is set here: the run inherits it.
+    put("A.C", "#include \"a.h\"\n");
+    mode_t mask = umask(022);
+    run_result made = run_tool(dir, {});
+    put("OLD.LST", "old entries\r\n\r\n");
+    ASSERT_EQ(chmod(at("OLD.LST").c_str(), 0604), 0);
+    run_result kept = run_tool(dir, {"-o", "OLD.LST"});
+    umask(mask);
+    EXPECT_EQ(made.status, 0);
+    EXPECT_EQ(kept.status, 0);
+    struct stat st;
+    ASSERT_EQ(stat(at("DEPENDS.LST").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(stat(at("OLD.LST").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(list("OLD.LST"), "A.OBJ:\ta.h \r\n\r\n");
+}
+
 TEST_F(list_file_run, list_file_and_console_both_failing)
 {
     write_file(at("A.C"), "#include \"a.h\"\n");

@@ -12,6 +12,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,14 @@ TEST_F(source_run, source_that_opens_but_cannot_be_read)
     EXPECT_EQ(list(), listed);
 }
 
-TEST_F(source_run, unreadable_directory_is_reported_once_and_its_list_taken_away)
+// Runs as another user, in a folder that user can enter wherever the
+// suite runs from: a run it could not start would prove nothing.
+class other_user_run : public posix_run {
+protected:
+    void SetUp() override { dir = make_shared_temp_dir(); }
+};
+
+TEST_F(other_user_run, unreadable_directory_is_reported_once_and_its_list_taken_away)
 {
     // A list that misses sources would be trusted by make as a cut one
     // would: it goes the same way, and the one message says so.
@@ -91,8 +99,8 @@ TEST_F(source_run, unreadable_directory_is_reported_once_and_its_list_taken_away
         ASSERT_EQ(chmod(dir.c_str(), 0333), 0);
         run_result r = run_tool(dir, c.args, {stdout_to::file, true});
         chmod(dir.c_str(), 0755);
-        if (r.status == 126)
-            GTEST_SKIP() << "user 65534 cannot enter " << dir;
+        // 126 and 127: the run could not enter the folder or start the tool.
+        ASSERT_LT(r.status, 126) << "user 65534 cannot run the tool in " << dir;
         EXPECT_EQ(r.out, "*.CPP\r\n*.C\r\n");
         EXPECT_EQ(r.err, c.message);
         EXPECT_EQ(r.status, 1);
@@ -142,6 +150,38 @@ TEST_F(source_run, entries_that_are_not_plain_files)
     }
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.status, 1);
+}
+
+// Every source is closed once it is read, and so is a directory named like
+// one: with a descriptor lost for each, a directory of some thousand
+// sources would run out of them under the usual limit of 1,024.
+TEST_F(source_run, sources_by_the_thousand_under_a_descriptor_limit)
+{
+    std::map<std::string, std::string> entries;
+    for (int i = 0; i < 1100; ++i) {
+        std::string n = std::to_string(i);
+        make_dir(at("D" + n + ".C"));
+        entries["D" + n + ".C"] = "D" + n + ".OBJ:\t";
+        put("F" + n + ".C", "#include \"f" + n + ".h\"\n");
+        entries["F" + n + ".C"] = "F" + n + ".OBJ:\tf" + n + ".h ";
+    }
+    run_options how;
+    how.open_files_limit = 1024;
+    run_result r = run_tool(dir, {}, how);
+    std::string console = "*.CPP\r\n*.C\r\n";
+    std::string listed;
+    for (const std::string& n : directory_order(dir)) {
+        auto e = entries.find(n);
+        if (e != entries.end()) {
+            console += e->second + "\r\n";
+            listed += e->second + "\r\n\r\n";
+        }
+    }
+    EXPECT_EQ(r.err, "");
+    // Some thousand lines each: a difference is told, not shown.
+    EXPECT_TRUE(r.out == console) << "the console differs";
+    EXPECT_TRUE(list() == listed) << "the list differs";
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST_F(source_run, names_hard_for_strings_and_formats)

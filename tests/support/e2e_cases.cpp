@@ -18,6 +18,54 @@ std::string console_usage()
     return text;
 }
 
+std::vector<shown_bytes> utf8_edges()
+{
+    return {
+        // Two bytes: U+00A0, the first past the C1 controls, and U+07FF;
+        // the first and the last C1 control; the overlong forms C0 and C1.
+        {"\xc2\xa0", "\xc2\xa0"},
+        {"\xdf\xbf", "\xdf\xbf"},
+        {"\xc2\x80", "\\302\\200"},
+        {"\xc2\x9f", "\\302\\237"},
+        {"\xc0\x80", "\\300\\200"},
+        {"\xc1\xbf", "\\301\\277"},
+        // Three bytes: U+0800 and U+FFFF, either side of the surrogates,
+        // the surrogates' ends, and overlong forms from E0 80 to E0 9F,
+        // the terminal's CSI (U+009B) among them.
+        {"\xe0\xa0\x80", "\xe0\xa0\x80"},
+        {"\xef\xbf\xbf", "\xef\xbf\xbf"},
+        {"\xed\x9f\xbf", "\xed\x9f\xbf"},
+        {"\xee\x80\x80", "\xee\x80\x80"},
+        {"\xed\xa0\x80", "\\355\\240\\200"},
+        {"\xed\xbf\xbf", "\\355\\277\\277"},
+        {"\xe0\x80\x80", "\\340\\200\\200"},
+        {"\xe0\x9f\xbf", "\\340\\237\\277"},
+        {"\xe0\x82\x9b", "\\340\\202\\233"},
+        // Four bytes: U+10000, U+1F600 (an emoji) and U+10FFFF; past
+        // U+10FFFF; leads that begin nothing; overlong forms from F0 80
+        // to F0 8F.
+        {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+        {"\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
+        {"\xf5\x80\x80\x80", "\\365\\200\\200\\200"},
+        {"\xf8\x88\x80\x80\x80", "\\370\\210\\200\\200\\200"},
+        {"\xf0\x80\x80\x80", "\\360\\200\\200\\200"},
+        {"\xf0\x8f\xbf\xbf", "\\360\\217\\277\\277"},
+        // A character with one byte too many after it, two after one
+        // another, and ones left unfinished; bytes that follow no lead,
+        // one of them the only byte above 127 of its name.
+        {"\xf0\x9f\x98\x80\x80", "\xf0\x9f\x98\x80\\200"},
+        {"\xf4\x8f\xbf\xbf\xdf\xbf", "\xf4\x8f\xbf\xbf\xdf\xbf"},
+        {"\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+        {"\x80", "\\200"},
+        {"\xf0\x9f\x98", "\\360\\237\\230"},
+        {"\xe2\x82", "\\342\\202"},
+        {"\x80\xbf", "\\200\\277"},
+        {"\xfe", "\\376"},
+    };
+}
+
 namespace {
 
 // Include names as a build writes them: lowered where file names ignore
@@ -236,6 +284,99 @@ std::vector<e2e_case> e2e_cases(bool fold_case)
             told +
                 "hdrscan: A.CPP: 7 more names left out of the list\n"
                 "hdrscan: B.C: \"$b\" left out of the list: make would expand it as a variable\n"});
+    }
+    {
+        // One name more than the notes hold, by their count and by their
+        // bytes: the one lost is told too.
+        const std::string variable = "\" left out of the list: make would expand it as a variable\n";
+        std::string by_count;
+        std::string told;
+        for (int i = 0; i <= plat_notes_max; ++i) {
+            std::string name = "$" + std::to_string(i);
+            by_count += "#include \"" + name + "\"\n";
+            if (i < plat_notes_max)
+                told += "hdrscan: A.CPP: \"" + name + variable;
+        }
+        told += "hdrscan: A.CPP: 1 more name left out of the list\n";
+        // Names of 200 bytes and a last one of what is left fill the
+        // notes' bytes to the last; the next one finds no room.
+        std::string by_bytes;
+        for (size_t left = plat_notes_size, k = 0; left > 0; ++k) {
+            size_t n = left >= 400 ? 200 : left;
+            std::string name = "$" + std::string(n - 1, static_cast<char>('a' + k));
+            by_bytes += "#include \"" + name + "\"\n";
+            told += "hdrscan: B.C: \"" + name + variable;
+            left -= n;
+        }
+        by_bytes += "#include \"$z\"\n";
+        told += "hdrscan: B.C: 1 more name left out of the list\n";
+        all.push_back({"one name more than the notes hold", {{"A.CPP", by_count + a}, {"B.C", by_bytes + a}},
+            {}, {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}}, "DEPENDS.LST", "", told});
+        // And past them by the hundred, a count of three digits.
+        std::string many;
+        told.clear();
+        for (int i = 0; i < plat_notes_max + 120; ++i) {
+            std::string name = "$" + std::to_string(i);
+            many += "#include \"" + name + "\"\n";
+            if (i < plat_notes_max)
+                told += "hdrscan: S.C: \"" + name + variable;
+        }
+        all.push_back(
+            {"names past the notes by the hundred", {{"S.C", many + a}}, {}, {{"S.C", "S.OBJ:\ta.h "}},
+                "DEPENDS.LST", "", told + "hdrscan: S.C: 120 more names left out of the list\n"});
+    }
+    {
+        // A name that starts with a dot is left out, whatever follows it,
+        // but where it starts a path ("./", "../", ".\", "..\"): BSD make
+        // reads such a name as a special source (".WAIT", ".ZIP" in a
+        // later version), and wmake drops it. Each group is a source of
+        // its own, so that the notes hold every name it leaves out.
+        std::vector<std::string> kept = {
+            "./x.h", "../x.h", ".\\x.h", "..\\x.h", "./", "../", "./.Z.h", "../.ZIP", "x/.Z.h", "x.Z", "a."};
+        std::vector<std::string> groups[3] = {{".", "..", "...", ".../x.h", "..x.h", "..Z", ".x/y.h", ".X/",
+                                                  ".X.h", ".~", ".-", "._", ".0", ".WAIT", ".ZIP"},
+            {}, {}};
+        for (char c = 'A'; c <= 'Z'; ++c) {
+            groups[1].push_back(std::string(".") + c);
+            groups[2].push_back(std::string(".") + static_cast<char>(c + 32));
+        }
+        const char* const what[3] = {"a leading dot in every shape but a path's",
+            "a leading dot before every capital", "a leading dot before every small letter"};
+        for (int g = 0; g < 3; ++g) {
+            const std::vector<std::string>& left_out = groups[g];
+            std::string text;
+            std::string entry = "S.OBJ:\t";
+            std::string told;
+            for (const std::string& n : kept) {
+                text += "#include \"" + n + "\"\n";
+                entry += cased(fold_case, n) + " ";
+            }
+            for (const std::string& n : left_out) {
+                text += "#include \"" + n + "\"\n";
+                told += "hdrscan: S.C: \"" + cased(fold_case, n) +
+                    "\" left out of the list: make would read it as a special target\n";
+            }
+            all.push_back({what[g], {{"S.C", text}}, {}, {{"S.C", entry}}, "DEPENDS.LST", "", told});
+        }
+    }
+    {
+        // A message shows a name as a terminal may safely see it, wherever
+        // standard error goes. Half the names in each of two sources, so
+        // that the notes hold them all.
+        const std::vector<shown_bytes> edges = utf8_edges();
+        std::string text[2] = {a, a};
+        std::string told[2];
+        const char* const source[2] = {"A.CPP", "B.C"};
+        for (size_t i = 0; i < edges.size(); ++i) {
+            size_t s = i * 2 / edges.size();
+            text[s] += "#include \"$" + edges[i].bytes + "\"\n";
+            told[s] += std::string("hdrscan: ") + source[s] + ": \"$" +
+                (plat_console_utf8 ? edges[i].shown : edges[i].bytes) +
+                "\" left out of the list: make would expand it as a variable\n";
+        }
+        all.push_back({"a message shows every character of UTF-8 and escapes the rest",
+            {{"A.CPP", text[0]}, {"B.C", text[1]}}, {}, {{"A.CPP", "A.OBJ:\ta.h "}, {"B.C", "B.OBJ:\ta.h "}},
+            "DEPENDS.LST", "", told[0] + told[1]});
     }
     for (const char* form : {"-o", "-O", "/o", "/O", "x-oy", "--output"})
         all.push_back({form, {{"A.C", a}}, {form, "Deps.Out"}, {{"A.C", "A.OBJ:\ta.h "}}, "Deps.Out", ""});

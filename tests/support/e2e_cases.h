@@ -21,6 +21,21 @@ struct e2e_case {
     std::string err = "";  // standard error, its lines ending in LF (the system's line end in its place)
 };
 
+// The bytes of a name and the form a terminal and a message show them in.
+struct shown_bytes {
+    std::string bytes;
+    std::string shown;
+};
+
+// The characters at both ends of each length of UTF-8 past the C1
+// controls, which are shown as they are, and the bytes just past them,
+// which a terminal could take for a control or a character they are not
+// and which are escaped byte by byte: the C1 controls, overlong forms of
+// every length, surrogates, values past U+10FFFF, bytes that begin no
+// character or leave one unfinished. None holds 0xFF, which no name of
+// the list holds.
+std::vector<shown_bytes> utf8_edges();
+
 // The usage text as the console shows it, with DOS line ends.
 std::string console_usage();
 

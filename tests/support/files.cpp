@@ -13,6 +13,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -85,6 +87,23 @@ std::string make_temp_dir()
             return from_native(p);
         }
     }
+}
+
+std::string make_shared_temp_dir()
+{
+#if defined(_WIN32)
+    return make_temp_dir();
+#else
+    for (const char* step : {"/", "/tmp"}) {
+        struct stat st;
+        if (stat(step, &st) != 0 || !(st.st_mode & S_IXOTH))
+            ADD_FAILURE() << "other users cannot enter " << step;
+    }
+    char path[] = "/tmp/hdrscan-test-XXXXXX";
+    if (!mkdtemp(path) || chmod(path, 0711) != 0)
+        ADD_FAILURE() << "cannot make a directory under /tmp: " << strerror(errno);
+    return path;
+#endif
 }
 
 void remove_tree(const std::string& path)

@@ -11,6 +11,14 @@
 // returns its path.
 std::string make_temp_dir();
 
+// Makes a fresh empty directory that every user can enter, on POSIX
+// systems under /tmp with mode 0711, whatever TMPDIR says, and returns
+// its path: for a run as another user, which a private temporary folder
+// (mktemp -d makes one of mode 0700) would shut out. Fails the calling
+// test when the path to it is shut to other users. Elsewhere the same as
+// make_temp_dir.
+std::string make_shared_temp_dir();
+
 // Removes path and everything below it; missing paths are fine.
 void remove_tree(const std::string& path);
 

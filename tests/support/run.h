@@ -29,7 +29,8 @@ const unsigned default_time_limit = HDRSCAN_RUN_TIME_LIMIT;
 struct run_options {
     stdout_to out = stdout_to::file;
     // A run started as root drops to user 65534 first, so that permission
-    // bits apply.
+    // bits apply. That user must be able to enter the run's directory: one
+    // that make_shared_temp_dir made (files.h).
     bool as_nobody = false;
     // A limit in bytes on the size of any file the run writes. On POSIX
     // systems it is RLIMIT_FSIZE, with SIGXFSZ ignored, so a write past it
@@ -51,6 +52,11 @@ struct run_options {
     // The program to start in place of the tool (empty: the tool), so the
     // runner's own bounds can be shown on a stand-in that misbehaves.
     std::string program = {};
+    // On POSIX systems, the most descriptors the run may hold open
+    // (RLIMIT_NOFILE, lowered to it; never raised), as "ulimit -n" gives
+    // it: a descriptor lost for each source then fails the run in a big
+    // directory. 0 leaves the limit as the test program has it.
+    unsigned open_files_limit = 0;
 };
 
 struct run_result {

@@ -88,15 +88,15 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     const stdout_to out = how.out;
     const bool as_nobody = how.as_nobody;
     run_result result;
-    std::string capture_dir = make_temp_dir();
+    // User 65534 may reach neither the build tree nor the temporary
+    // folder (a private TMPDIR), so it runs a copy of the binary from a
+    // folder that every user can enter.
+    std::string capture_dir = as_nobody ? make_shared_temp_dir() : make_temp_dir();
     std::string out_path = capture_dir + "/out";
     std::string err_path = capture_dir + "/err";
-    // User 65534 may not reach the build tree, so it runs a copy of the
-    // binary from a folder that everyone can enter.
     std::string program = how.program.empty() ? tool_path() : how.program;
     std::string binary = program;
     if (as_nobody) {
-        chmod(capture_dir.c_str(), 0755);
         binary = capture_dir + "/hdrscan";
         write_file(binary, read_file(program));
         chmod(binary.c_str(), 0755);
@@ -175,6 +175,16 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
         rlimit limit = {static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
         if (limit.rlim_cur != how.file_size_limit || setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(123);
+        if (how.open_files_limit) {
+            const rlim_t most = how.open_files_limit;
+            rlimit files;
+            if (getrlimit(RLIMIT_NOFILE, &files) != 0)
+                _exit(121);
+            files.rlim_cur = files.rlim_cur < most ? files.rlim_cur : most;
+            files.rlim_max = files.rlim_max < most ? files.rlim_max : most;
+            if (setrlimit(RLIMIT_NOFILE, &files) != 0)
+                _exit(121);
+        }
         int in_fd = open("/dev/null", O_RDONLY);
         dup2(in_fd, 0);
         close(in_fd);

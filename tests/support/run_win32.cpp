@@ -95,6 +95,7 @@ run_result run_tool(const std::string& dir, const std::vector<std::string>& args
     EXPECT_EQ(how.out, stdout_to::file) << "only a file can take standard output here";
     EXPECT_FALSE(how.as_nobody) << "there is no user 65534 here";
     EXPECT_FALSE(how.stderr_closed) << "standard error is always a file here";
+    EXPECT_EQ(how.open_files_limit, 0u) << "there is no limit on open handles to set here";
     run_result result;
     std::map<std::string, uint64_t> before = file_sizes(dir);
     std::string capture_dir = make_temp_dir();
