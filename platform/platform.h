@@ -52,9 +52,10 @@ enum {
     // a run's peak memory stays the same from a 64 MiB source to a 1 GiB one.
     plat_read_size = 131072,
     // A source of nothing but include lines writes about a fifth of what it
-    // reads; 256 KiB writes cost the least there, and the two writers still
-    // leave a run's peak memory well under 2 MiB.
-    plat_write_size = 262144,
+    // reads; writes of 128 KiB cost what 256 KiB ones cost there (0.900 and
+    // 0.899 s for 1 GiB), and a run's peak memory stays where a 64 MiB
+    // source puts it, well under 2 MiB, however much the list holds.
+    plat_write_size = 131072,
     // The names a listing keeps for the next search, each its length plus
     // one: the C sources of a directory of some thousand of them.
     plat_keep_size = 256 * 1024,
