@@ -80,12 +80,12 @@ __attribute__((noinline)) bool holds_byte(const unsigned char* p, uint32_t patte
     return false;
 }
 
-// The scanner's search for every '#' and for Ctrl-Z: four 32-bit words a
-// step, which the 386 reads in one go each where they are aligned. Their
-// quick flags are gathered with no branch between them; a byte from 0x80
-// up may flag falsely, so a step that flags is tested again exactly, and
-// the word that holds the byte is then looked at a byte at a time, so the
-// order of the bytes in a word does not matter.
+// The scanner's search for every '#' and for Ctrl-Z: eight 32-bit words a
+// step, then four, which the 386 reads in one go each where they are
+// aligned. Their quick flags are gathered with no branch between them; a
+// byte from 0x80 up may flag falsely, so a step that flags is tested again
+// exactly, and the word that holds the byte is then looked at a byte at a
+// time, so the order of the bytes in a word does not matter.
 void* FS_NAME(memchr)(const void* s, int c, size_t n)
 {
     const unsigned char* p = static_cast<const unsigned char*>(s);
@@ -97,6 +97,14 @@ void* FS_NAME(memchr)(const void* s, int c, size_t n)
     }
     const uint32_t ones = 0x01010101u;
     const uint32_t pattern = ones * b;
+    for (; end - p >= 32; p += 32) {
+        uint32_t flags = ((word_at(p) ^ pattern) - ones) | ((word_at(p + 4) ^ pattern) - ones) |
+            ((word_at(p + 8) ^ pattern) - ones) | ((word_at(p + 12) ^ pattern) - ones) |
+            ((word_at(p + 16) ^ pattern) - ones) | ((word_at(p + 20) ^ pattern) - ones) |
+            ((word_at(p + 24) ^ pattern) - ones) | ((word_at(p + 28) ^ pattern) - ones);
+        if ((flags & 0x80808080u) && (holds_byte(p, pattern) || holds_byte(p + 16, pattern)))
+            break;
+    }
     for (; end - p >= 16; p += 16) {
         uint32_t flags = ((word_at(p) ^ pattern) - ones) | ((word_at(p + 4) ^ pattern) - ones) |
             ((word_at(p + 8) ^ pattern) - ones) | ((word_at(p + 12) ^ pattern) - ones);
