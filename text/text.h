@@ -12,9 +12,9 @@
 
 // A text stream open for writing.
 struct text_writer {
-    plat_handle handle;  // plat_no_handle when not open
-    int error;           // the first failure's error code; 0 while every write succeeded
-    size_t len;          // bytes gathered in buffer
+    plat_handle handle;           // plat_no_handle when not open
+    int error;                    // the first failure's error code; 0 while every write succeeded
+    size_t len;                   // bytes gathered in buffer
     const char* name;             // the file text_create made, zero-terminated; null for an attached stream
     plat_discard_result outcome;  // after a failed close of a created file: what became of it
     plat_file_info info;          // what creating the file told
