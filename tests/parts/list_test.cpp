@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files.h"
+#include "guarded.h"
 #include "fixture.h"
 #include "list/list.h"
 #include "reference.h"
@@ -44,12 +45,13 @@ protected:
     }
 };
 
-// Writes name through list_write_name from a copy of its own length, so
-// that a read past the name is a read past its buffer.
+// Writes name through list_write_name from a copy right against memory
+// that cannot be read, so that a read past the name stops the test: a
+// name lowered for a system whose file names ignore case has nothing
+// written after it.
 void write_name(list_output* out, const std::string& name)
 {
-    std::vector<char> bytes(name.begin(), name.end());
-    list_write_name(out, bytes.data(), name.size());
+    list_write_name(out, reinterpret_cast<const char*>(guarded_at_end(name)), name.size());
 }
 
 // The places of a name where a byte's meaning may differ: alone, first,
