@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "files.h"
-#include "guarded.h"
 #include "fixture.h"
+#include "guarded.h"
 #include "list/list.h"
 #include "reference.h"
 #include "text/text.h"

@@ -66,8 +66,10 @@ TEST(writer, the_buffer_end_falls_at_every_offset_of_what_is_written)
         ASSERT_TRUE(text_create(&out, path.c_str()));
         text_write_bytes(&out, std::string(lead, 'a').data(), lead);
         for (size_t n = 0; n <= 40; ++n) {
+            // A word of its own length, so that a read past it is a read
+            // past its memory; an empty vector has no bytes to point at.
             std::vector<char> word(n, 'N');
-            text_write_word(&out, word.data(), n);
+            text_write_word(&out, n ? word.data() : "", n);
             if (n % 3 == 0)
                 text_write(&out, "\n");
         }
